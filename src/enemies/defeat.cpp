@@ -1,0 +1,3 @@
+#include "enemies/defeat.h"
+
+void DefeatEnemy(const TypeRow&, Body&) {}

@@ -1,0 +1,18 @@
+// Type tables (tekidata.csv, boltdata.csv), their picture sets and the enemy pool.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "world/body.h"
+
+constexpr int EnemyTypeCapacity = 70;
+constexpr int BoltTypeCapacity = 35;
+constexpr int PoolSize = 50;
+
+extern std::array<TypeRow, EnemyTypeCapacity> enemyTypes;
+extern std::array<TypeRow, BoltTypeCapacity> boltTypes;
+// Slot 0 holds the stage boss.
+extern std::array<Body, PoolSize> enemies;
+
+bool LoadTypeTables();

@@ -1,0 +1,131 @@
+// The game kit: every platform service the game uses. Game logic includes only this header;
+// the implementation (SDL2 window/audio/input, or the headless backend) lives in src/platform.
+// All coordinates are pixels of the 320 x 240 logical screen.
+#pragma once
+
+#include <cstdint>
+
+constexpr int ScreenWidth = 320;
+constexpr int ScreenHeight = 240;
+
+// ---- Window and display (called once by the entry, before StartKit unless noted) ----
+void SetWindowTitle(const char* text);
+void SetKitLogging(int on);
+void SetWindowedMode(int windowed);
+// factorY -1 means the same factor vertically.
+void SetWindowScale(double factor, double factorY);
+void SetScreenMode(int width, int height, int colourBits, int refreshHz);
+void SetDoubleSizeDisplay(int on);
+void SetFullScreenResolutionRule(int rule);
+// -1 on failure. Seeds the random generator from NowMs().
+int StartKit();
+void SetTransparentColor(int r, int g, int b);
+constexpr int BackBuffer = -2;
+void SetDrawTarget(int target);
+void EndKit();
+
+// ---- Frame loop ----
+// 0 while running, -1 once the window has been closed (or the headless run is over).
+int ProcessWindowMessages();
+void ClearScreen();
+void PresentFrame();
+// Milliseconds, 31 bits, wrapping to 0; only differences are meaningful.
+int32_t NowMs();
+// Sleeps about ms milliseconds (the headless backend returns at once).
+void SleepMs(int ms);
+
+// ---- Input ----
+constexpr int KeyEscape = 1;
+int IsKeyDown(int keyCode);
+// Pad bits of the keyboard plus joypad 1.
+constexpr int32_t PadDown = 0x01, PadLeft = 0x02, PadRight = 0x04, PadUp = 0x08;
+constexpr int32_t PadButton1 = 0x10; // Z; buttons n = 1..24 are 0x10 << (n - 1)
+int32_t ReadPad();
+
+// ---- Pictures ----
+// Handles are >= 0; -1 is invalid and draws nothing.
+int LoadImage(const char* path);
+// Cuts the picture into cells numbered left to right, then down; stores `total` handles
+// (cells outside the picture get -1). Returns 0, or -1 when the file cannot be loaded
+// (then every handle is -1).
+int LoadImageStrip(const char* path, int total, int across, int down, int cellWidth, int cellHeight,
+                   int* handles);
+void DrawImage(int x, int y, int handle, int transparent);
+void DrawImageMirrored(int x, int y, int handle, int transparent);
+// 0 on success, -1 for an invalid handle (then both are 0).
+int ImageSize(int handle, int* width, int* height);
+uint32_t MakeColor(int r, int g, int b);
+// The box covers x1..x2-1, y1..y2-1; filled 0 draws its outline only.
+void DrawFilledBox(int x1, int y1, int x2, int y2, uint32_t colour, int filled);
+constexpr int BlendNone = 0;
+constexpr int BlendMultiply = 4;
+void SetBlend(int mode, int parameter);
+void SetBrightness(int r, int g, int b);
+
+// ---- Text in the default font ----
+void SetTextSize(int size);
+void SetTextWeight(int weight);
+int TextWidth(const char* text, int byteCount);
+void DrawText(int x, int y, const char* text, uint32_t colour);
+
+// ---- Sound ----
+constexpr int SoundOnce = 1;
+constexpr int SoundLoop = 3;
+// A WAV or MP3 file; -1 on failure.
+int LoadSound(const char* path, int buffers);
+// Releases a handle (used when a music slot is reloaded).
+void DeleteSound(int handle);
+void StartSound(int handle, int mode, int fromStart);
+void StopSound(int handle);
+int IsSoundPlaying(int handle);
+void SetSoundVolume(int volume, int handle);
+void SetSoundFrequency(int hz, int handle);
+
+// ---- Data files ----
+// 0 on failure, else a file id.
+int OpenDataFile(const char* path);
+// The next line without its CR LF, at most size - 1 bytes (a longer line comes back in
+// pieces); a lone LF does not end a line. 0 on success, -1 at the end of the file.
+int ReadLine(char* buffer, int size, int file);
+void CloseDataFile(int file);
+// Appends to the on-screen message log and writes the text to standard error.
+void ShowMessage(const char* text);
+// The path as the platform spells it: "data\\map1-1.csv" -> "data/map1-1.csv".
+void NativePath(const char* path, char* out, int size);
+
+// ---- Random numbers: MT19937 with the 1998 reference seeding ----
+void SeedRandom(uint32_t seed);
+// (u * (max + 1)) >> 32 in 64 bits: 0..max.
+int Random(int max);
+
+// ---- Headless backend (not part of the design's kit: the test and tool runner) ----
+constexpr int MaxShots = 64;
+struct HeadlessConfig {
+    int64_t frames = 1000000;      // loop passes before ProcessWindowMessages reports the end
+    const char* padPath = nullptr; // pad script, or none
+    int shotCount = 0;
+    int64_t shotPass[MaxShots] = {};
+    const char* shotPath[MaxShots] = {};
+    int32_t clockStart = 0; // NowMs at start; +16 per pass
+    bool noRaster = false;  // drawing keeps its effects but skips pixel work
+};
+// Call before StartKit to run without window, audio device or real clock. Returns false (and
+// prints why) when the pad script cannot be read.
+bool UseHeadless(const HeadlessConfig& config);
+bool IsHeadless();
+// Loop passes seen so far (PresentFrame / ProcessWindowMessages count them).
+int64_t KitPasses();
+// The 320 x 240 framebuffer, 0x00RRGGBB per pixel.
+const uint32_t* FramePixels();
+// Writes the framebuffer as a PNG; false on failure.
+bool WriteFramePng(const char* path);
+// Resets the kit's state for tests: clears handles, sounds, files and the message log.
+void ResetKitForTests();
+
+// The generator's whole state, for tools that snapshot and restore the game between frames.
+struct RandomSnapshot {
+    uint32_t mt[624];
+    int32_t index;
+};
+void SaveRandom(RandomSnapshot& out);
+void RestoreRandom(const RandomSnapshot& in);

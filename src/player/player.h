@@ -1,0 +1,42 @@
+// The hero: movement, attacks and contacts, drawing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "world/body.h"
+
+struct GameState;
+struct InputState;
+
+constexpr int32_t HeroStanding = 0, HeroWalking = 1, HeroAirborne = 2, HeroCrouching = 3,
+                  HeroClimbing = 4;
+
+extern Body player;
+extern TypeRow heroShape;
+extern std::array<int, 18> heroPictures;
+extern std::array<int, 3> swordPictures;
+extern std::array<int, 1> shotPicture;
+
+// Slot 0 the blade, slots 1..5 the shots of one volley.
+extern std::array<Body, 6> attackSlots;
+extern std::array<TypeRow, 3> attackShapes;
+
+// Movement (and the hero's own drawing).
+int LoadHeroPictures();
+void PlayerReset(Body& hero);
+void PlacePlayerAtStart(const GameState& g);
+void UpdatePlayer(Body& hero, const InputState& in);
+int CollideWithPlatforms(Body& hero, float& dx, float& dy, bool carry);
+void SettlePlayer(int mapFlags, Body& hero, int platformFlags);
+int CheckAreaExit(const GameState& g, const Body& hero, const InputState& in);
+void DrawPlayer(const Body& hero, float shake, bool noBlink);
+void DrawPlayerAttacks(const Body& hero, float shake);
+
+// Attacks and contacts.
+void UpdateSword(Body& hero, const InputState& in);
+void UpdateShots(Body& hero, const InputState& in, GameState& g);
+void ResolveHits(Body& hero, GameState& g);
+constexpr int TouchHero = 1, TouchAttack = 0;
+int TouchTest(Body& obj, Body& other, const TypeRow& otherType, const TypeRow& objType, int mode);
+void CollectItem(int32_t kind, Body& hero);

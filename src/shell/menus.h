@@ -1,0 +1,22 @@
+// Menus, result screens, stage card, boss portrait overlay and the status panel.
+#pragma once
+
+#include <cstdint>
+
+struct Body;
+
+extern int32_t lifeGaugeDelay;
+extern int32_t shownBossGauge;
+extern int32_t bossGaugeDelay;
+
+void DrawDigits(int32_t value, int32_t digits, int32_t rightX, int32_t y);
+int TitleMenu();
+int PracticeMenu();
+int PauseMenu();
+int ContinueMenu();
+int SaveReplayMenu();
+int StageResultScreen();
+int FinalResultScreen();
+void DrawStageCard();
+void DrawPortrait();
+void DrawHud(const Body& hero, const Body& boss);

@@ -1,0 +1,6 @@
+#include "shell/game_state.h"
+
+void ResetAllGameState() {}
+uint64_t StateHash() {
+    return 0;
+}

@@ -1,0 +1,102 @@
+// The one body record (hero, attack slots, enemies, bolts, map and fixed objects) and the
+// type row that describes a kind of body. Plain and trivially copyable, so the whole game
+// state can be hashed, reset and snapshotted.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+struct Body {
+    float x;
+    float y;
+    union {
+        int32_t kind;
+        int32_t shape; // hero's attack slots
+    };
+    union {
+        int32_t life;
+        int32_t active; // hero's attack slots
+    };
+    uint8_t inUse;
+    union {
+        int32_t dir;
+        int32_t facing; // hero and attack slots
+    };
+    union {
+        int32_t phase;
+        int32_t state; // hero
+    };
+    union {
+        int32_t guard;
+        int32_t attackTimer; // hero
+    };
+    float vy;
+    union {
+        float param;
+        float angle; // shots
+    };
+    int32_t animCounter;
+    union {
+        int32_t noHarm;
+        int32_t hurtTimer; // hero
+    };
+    union {
+        int32_t blink;
+        int32_t safeTimer; // hero
+    };
+    int32_t frame;
+    union {
+        int32_t mapCol;
+        int32_t moveDir; // hero
+    };
+    union {
+        int32_t mapRow;
+        int32_t swordLevel; // hero
+    };
+    union {
+        int32_t age;
+        int32_t casting; // hero
+    };
+    int32_t delay;
+    int32_t aux;
+    union {
+        Body* owner;
+        Body* platform; // hero: the map object he stands on
+    };
+    float dx;
+    float dy;
+    uint8_t fromMap;
+};
+static_assert(std::is_trivially_copyable_v<Body>);
+
+using Enemy = Body;
+using Bolt = Body;
+using Player = Body;
+
+// One row of data\tekidata.csv or data\boltdata.csv (and the hero's own rows).
+struct TypeRow {
+    const int* pictures; // the picture set's cell handles, or nullptr
+    int32_t life;
+    int32_t damage;
+    int32_t width;
+    int32_t height;
+    int32_t hitWidth;
+    int32_t hitHeight;
+    int32_t drawOffsetX;
+    int32_t drawOffsetY;
+    int32_t tilesWide;
+    int32_t tilesHigh;
+    int32_t hitClass;
+    int32_t pictureRow;
+    int32_t behaviour;
+    int32_t score;
+    int32_t dropKind;
+    int32_t explosionKind;
+};
+static_assert(std::is_trivially_copyable_v<TypeRow>);
+
+using EnemyType = TypeRow;
+using BoltType = TypeRow;
+
+// Directions.
+constexpr int32_t DirLeft = 1, DirRight = 2, DirUp = 3, DirDown = 4;

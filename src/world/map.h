@@ -1,0 +1,30 @@
+// The tile map of the current area and the world pictures.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+struct GameState;
+
+constexpr int MapRows = 15;
+constexpr int MapColumns = 1024;
+constexpr int TileSize = 16;
+constexpr int32_t EmptyCell = 255;
+
+struct TileMap {
+    int32_t tiles[MapRows][MapColumns];
+    int32_t objects[MapRows][MapColumns];
+    int32_t width;
+    int32_t backgroundIndex;
+};
+
+extern TileMap tileMap;
+
+extern std::array<int, 144> chipPictures;
+extern std::array<int, 36> objectTilePictures;
+extern std::array<int, 3> crumblePictures;
+extern std::array<int, 6> backgroundPictures;
+
+int LoadWorldPictures();
+// Returns the map width on success, 0 on failure.
+int LoadStageMap(GameState& g);
