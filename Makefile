@@ -48,10 +48,10 @@ bench: deps
 	cd build/bench && ./grandulo_bench
 
 gallery: build
-	cmake --build build --target gallery
+	cmake --build build --target gallery && echo "contact sheets: build/gallery"
 
 maps: build
-	cmake --build build --target maps
+	cmake --build build --target maps && echo "map strips: build/maps"
 
 clean:
 	rm -rf build

@@ -129,3 +129,7 @@ struct RandomSnapshot {
 };
 void SaveRandom(RandomSnapshot& out);
 void RestoreRandom(const RandomSnapshot& in);
+
+// After a fatal start-up message: keeps the message log visible until a key is pressed or the
+// window is closed (a desktop player must see it). Returns at once when headless.
+void HoldMessages();

@@ -101,5 +101,6 @@ bool WriteFramePng(const char*) {
     return false;
 }
 void ResetKitForTests() {}
+void HoldMessages() {}
 void SaveRandom(RandomSnapshot&) {}
 void RestoreRandom(const RandomSnapshot&) {}

@@ -1,0 +1,5 @@
+#include "../content.h"
+
+int BuildAudio(const char*, const char*) {
+    return 0;
+}

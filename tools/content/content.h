@@ -1,0 +1,9 @@
+// The content compiler: text sources in assets/ -> runtime files of the game folder.
+#pragma once
+
+// Each returns 0 on success and prints what went wrong otherwise.
+int BuildSprites(const char* assetDir, const char* outDir);
+int BuildGallery(const char* outDir, const char* galleryDir);
+int BuildAudio(const char* assetDir, const char* outDir);
+int BuildMaps(const char* assetDir, const char* outDir);
+int RenderMapStrips(const char* gameDir, const char* stripDir);

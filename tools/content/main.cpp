@@ -1,0 +1,20 @@
+// contentc: builds the game's pictures, sounds, music and maps from assets/.
+#include <cstdio>
+#include <cstring>
+
+#include "content.h"
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: contentc sprites|gallery|audio|maps|strips IN OUT\n");
+        return 2;
+    }
+    const char* what = argv[1];
+    if (std::strcmp(what, "sprites") == 0) return BuildSprites(argv[2], argv[3]);
+    if (std::strcmp(what, "gallery") == 0) return BuildGallery(argv[2], argv[3]);
+    if (std::strcmp(what, "audio") == 0) return BuildAudio(argv[2], argv[3]);
+    if (std::strcmp(what, "maps") == 0) return BuildMaps(argv[2], argv[3]);
+    if (std::strcmp(what, "strips") == 0) return RenderMapStrips(argv[2], argv[3]);
+    std::fprintf(stderr, "contentc: unknown step '%s'\n", what);
+    return 2;
+}
