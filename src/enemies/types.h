@@ -16,3 +16,7 @@ extern std::array<TypeRow, BoltTypeCapacity> boltTypes;
 extern std::array<Body, PoolSize> enemies;
 
 bool LoadTypeTables();
+
+// The cell handles of enemy picture set 0..9 / bolt picture set 0..4 (nullptr outside).
+const int* EnemyPictureSet(int set);
+const int* BoltPictureSet(int set);
