@@ -1,11 +1,216 @@
 #include "shell/entry.h"
 
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "effects/explosions.h"
+#include "enemies/types.h"
+#include "platform/kit.h"
+#include "player/player.h"
+#include "shell/assets.h"
+#include "shell/files.h"
+#include "shell/game_state.h"
+#include "shell/input.h"
+#include "shell/replay.h"
+#include "shell/runner.h"
+#include "shell/scenes.h"
+#include "world/map.h"
+
 int32_t frameStartMs;
 
-int GameMain(int, char**) {
-    return 0;
+namespace {
+
+constexpr int OptionLineSize = 100;
+
+// KeyConfig is driven from the loop: the step's answer moves the prompt on or ends the scene.
+void KeyConfigScene() {
+    int result = KeyConfigStep(game.menuPhase);
+    if (result == 1) {
+        game.menuPhase += 1;
+    } else if (result == 2) {
+        game.menuPhase = 0;
+        Scene = SceneId::Title;
+    }
 }
-void RunMainLoop() {}
+
+using SceneHandler = void (*)();
+constexpr std::array<SceneHandler, 13> sceneHandlers = {
+    UpdateTitle,          // Title
+    UpdateStageIntro,     // StageIntro
+    UpdatePlay,           // Play
+    UpdateMiss,           // Miss
+    UpdatePause,          // Pause
+    UpdateAreaExit,       // AreaExit
+    UpdateStageResult,    // StageResult
+    UpdateGameOver,       // GameOver
+    UpdateFinalResult,    // FinalResult
+    UpdateEnding,         // Ending
+    UpdatePracticeSelect, // PracticeSelect
+    KeyConfigScene,       // KeyConfig
+    UpdateSaveReplay,     // SaveReplay
+};
+static_assert(sceneHandlers.size() == static_cast<size_t>(SceneId::Quit),
+              "one handler for every scene before Quit");
+
+void RunScene() {
+    auto index = static_cast<int32_t>(Scene);
+    if (index < 0 || index >= static_cast<int32_t>(sceneHandlers.size())) return;
+    sceneHandlers[static_cast<size_t>(index)]();
+}
+
+// Sleeps through most of the frame and watches the clock for the rest.
+void WaitForFrameEnd() {
+    for (;;) {
+        int32_t elapsed = ElapsedMs(frameStartMs, NowMs());
+        if (elapsed >= FrameMs) return;
+        int32_t sleep = PacingSleepMs(elapsed);
+        if (sleep > 0) SleepMs(sleep);
+    }
+}
+
+// A replay path that does not fit is refused rather than cut to another file's name.
+void TakeReplayPath(const char* path) {
+    if (path == nullptr) return;
+    if (std::strlen(path) >= sizeof game.replayPath) {
+        std::fprintf(stderr, "grandulo: replay path too long, ignored: %s\n", path);
+        return;
+    }
+    std::snprintf(game.replayPath, sizeof game.replayPath, "%s", path);
+    game.replayPlayback = 1;
+}
+
+// The four loaders whose failure ends the program, in order.
+bool LoadCheckedTables() {
+    return LoadTypeTables() && LoadWorldPictures() != 0 && LoadEffects() && LoadSoundEffects() != 0;
+}
+
+void LoadResidentMusic() {
+    LoadMusicSlot(2, "music\\tw067.mp3");
+    LoadMusicSlot(4, "music\\st013.mp3");
+    LoadMusicSlot(3, "music\\tw044.mp3");
+}
+
+} // namespace
+
 int32_t ElapsedMs(int32_t start, int32_t now) {
-    return (now - start) & 0x7fffffff;
+    return static_cast<int32_t>((static_cast<uint32_t>(now) - static_cast<uint32_t>(start)) &
+                                0x7fffffffu);
+}
+
+int32_t PacingSleepMs(int32_t elapsed) {
+    int32_t sleep = FrameMs - PacingSpinMs - elapsed;
+    return sleep > 0 ? sleep : 0;
+}
+
+DisplaySettings DisplaySettingsFromLines(const char* line1, const char* line2) {
+    DisplaySettings s{};
+    s.windowChoice = line1 == nullptr ? 1 : LeadingInt(line1);
+    s.largeDisplay = line2 == nullptr ? 0 : LeadingInt(line2);
+    s.windowed = s.windowChoice <= 2;
+    s.windowScale = s.windowChoice == 1 ? 2.0 : (s.windowChoice == 2 ? 4.0 : 0.0);
+    if (s.largeDisplay != 0) {
+        s.screenWidth = 640;
+        s.screenHeight = 480;
+        s.colourBits = 32;
+        s.doubleSize = true;
+    } else {
+        s.screenWidth = 320;
+        s.screenHeight = 240;
+        s.colourBits = 16;
+        s.doubleSize = false;
+    }
+    return s;
+}
+
+DisplaySettings ReadDisplaySettings() {
+    char line1[OptionLineSize];
+    char line2[OptionLineSize];
+    bool has1 = false;
+    bool has2 = false;
+    int file = OpenDataFile("option.ini");
+    if (file != 0) {
+        has1 = ReadLine(line1, OptionLineSize, file) != -1;
+        has2 = has1 && ReadLine(line2, OptionLineSize, file) != -1;
+        CloseDataFile(file);
+    }
+    return DisplaySettingsFromLines(has1 ? line1 : nullptr, has2 ? line2 : nullptr);
+}
+
+void ApplyDisplaySettings(const DisplaySettings& settings) {
+    if (settings.windowed) SetWindowedMode(1);
+    if (settings.windowScale > 0.0) SetWindowScale(settings.windowScale, -1.0);
+    SetScreenMode(settings.screenWidth, settings.screenHeight, settings.colourBits, 60);
+    if (settings.doubleSize) SetDoubleSizeDisplay(1);
+}
+
+void RunMainLoop() {
+    bool headless = IsHeadless();
+    for (;;) {
+        if (ProcessWindowMessages() != 0) break;
+        if (IsKeyDown(KeyEscape) != 0) break;
+        frameStartMs = NowMs();
+        ClearScreen();
+
+        bool wasPlay = Scene == SceneId::Play;
+        uint32_t playedFrame = game.replayFrame;
+        RunScene();
+        if (wasPlay && TraceActive()) TracePlayFrame(playedFrame);
+
+        if (Scene == SceneId::Quit) break;
+        PresentFrame();
+        // Headless, the clock is virtual and advances by itself: never wait.
+        if (!headless) WaitForFrameEnd();
+    }
+}
+
+int GameMain(int argc, char** argv) {
+    RunnerOptions options;
+    switch (ParseCommandLine(argc, argv, options)) {
+    case CommandLine::Done: return 0;
+    case CommandLine::BadFlag: return UsageExitStatus;
+    case CommandLine::Run: break;
+    }
+    if (options.headless && !UseHeadless(options.kit)) return UsageExitStatus;
+    if (options.tracePath != nullptr && !OpenTrace(options.tracePath)) {
+        std::fprintf(stderr, "grandulo: cannot write the trace %s\n", options.tracePath);
+        return UsageExitStatus;
+    }
+
+    SetWindowTitle("Grandulo");
+    SetKitLogging(0);
+    ApplyDisplaySettings(ReadDisplaySettings());
+    TakeReplayPath(options.replayPath);
+    SetFullScreenResolutionRule(1);
+    if (StartKit() == -1) {
+        CloseTrace();
+        return -1;
+    }
+    SetTransparentColor(255, 0, 255);
+    LoadHeroPictures();
+    PlayerReset(player);
+    LoadShellPictures();
+    ReadKeyConfig();
+    if (!ReadSaveData()) {
+        game.progress = 0;
+        WriteSaveData();
+    }
+    if (!LoadCheckedTables()) {
+        // The loaders have said what is missing; let a desktop player read it.
+        HoldMessages();
+        if (options.headless) PrintSummary(stdout);
+        CloseTrace();
+        EndKit();
+        return 0;
+    }
+    LoadResidentMusic();
+    endingPic = LoadImage("media\\owari.png");
+    SetDrawTarget(BackBuffer);
+
+    RunMainLoop();
+
+    CloseTrace();
+    if (options.headless) PrintSummary(stdout);
+    EndKit();
+    return 0;
 }

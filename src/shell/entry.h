@@ -10,3 +10,28 @@ int GameMain(int argc, char** argv);
 void RunMainLoop();
 // Milliseconds from start to now on the 31-bit wrapping clock.
 int32_t ElapsedMs(int32_t start, int32_t now);
+
+// A frame lasts at least this long.
+constexpr int32_t FrameMs = 16;
+// The last part of a frame is waited out on the clock: a sleep may overshoot.
+constexpr int32_t PacingSpinMs = 2;
+// How long to sleep when `elapsed` ms of the frame have passed (0: spin or go on).
+int32_t PacingSleepMs(int32_t elapsed);
+
+// The display choice of option.ini.
+struct DisplaySettings {
+    int32_t windowChoice; // line 1; 1 when missing
+    int32_t largeDisplay; // line 2; 0 when missing
+    bool windowed;        // SetWindowedMode(1)
+    double windowScale;   // SetWindowScale(factor, -1); 0 for none (1:1)
+    int screenWidth;      // SetScreenMode(width, height, bits, 60)
+    int screenHeight;
+    int colourBits;
+    bool doubleSize; // SetDoubleSizeDisplay(1)
+};
+// From the two lines of option.ini; nullptr for a line that is not there.
+DisplaySettings DisplaySettingsFromLines(const char* line1, const char* line2);
+// Reads "option.ini" in the working directory (never written by the game).
+DisplaySettings ReadDisplaySettings();
+// The kit calls, in order; before StartKit.
+void ApplyDisplaySettings(const DisplaySettings& settings);

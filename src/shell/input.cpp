@@ -1,10 +1,125 @@
 #include "shell/input.h"
 
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/kit.h"
+#include "shell/files.h"
+#include "shell/replay.h"
+
 InputState input;
 
-void MapInput() {}
-void CaptureInput(uint8_t, uint32_t) {}
-void ReadKeyConfig() {}
-int KeyConfigStep(int) {
+namespace {
+
+constexpr const char* KeyConfigPath = "save\\keycon.dat";
+constexpr int LineSize = 100;
+constexpr int KeyCount = 8;
+
+// The file's order: Up, Down, Left, Right, Attack, Jump, Shoot, Pause.
+constexpr std::array<int32_t InputState::*, KeyCount> keyFields = {
+    &InputState::keyUp,     &InputState::keyDown, &InputState::keyLeft,  &InputState::keyRight,
+    &InputState::keyAttack, &InputState::keyJump, &InputState::keyShoot, &InputState::keyPause,
+};
+constexpr std::array<int32_t, KeyCount> defaultKeys = {8, 1, 2, 4, 16, 32, 64, 128};
+
+constexpr std::array<const char*, KeyCount> prompts = {
+    "Press the Key to use for UP",     "Press the Key to use for DOWN",
+    "Press the Key to use for LEFT",   "Press the Key to use for RIGHT",
+    "Press the Key to use for ATTACK", "Press the Key to use for JUMP",
+    "Press the Key to use for SHOOT",  "Press the Key to use for PAUSE",
+};
+
+int32_t HeldFromPad(int32_t raw) {
+    int32_t held = 0;
+    if (raw & input.keyUp) held |= ActionUp;
+    if (raw & input.keyDown) held |= ActionDown;
+    if (raw & input.keyLeft) held |= ActionLeft;
+    if (raw & input.keyRight) held |= ActionRight;
+    if (raw & input.keyAttack) held |= ActionAttack;
+    if (raw & input.keyJump) held |= ActionJump;
+    if (raw & input.keyShoot) held |= ActionShoot;
+    if (raw & input.keyPause) held |= ActionPause;
+    return held;
+}
+
+void UpdatePressed(int32_t held) {
+    input.held = held;
+    input.pressed = held & ~input.previous;
+    input.previous = held;
+}
+
+// Eight lines of "%d\n"; a missing save folder means nothing is written and the masks stay
+// in memory only.
+void WriteKeyConfig() {
+    char text[KeyCount * 13];
+    int length = 0;
+    for (int32_t InputState::*field : keyFields) {
+        length += std::snprintf(text + length, sizeof text - static_cast<size_t>(length), "%d\n",
+                                input.*field);
+    }
+    WriteFileSafely(KeyConfigPath, text, static_cast<size_t>(length));
+}
+
+} // namespace
+
+void MapInput() {
+    UpdatePressed(HeldFromPad(ReadPad()));
+}
+
+void CaptureInput(uint8_t playback, uint32_t frameIndex) {
+    int32_t raw = ReadPad();
+    int32_t held;
+    if (playback == 0) {
+        held = HeldFromPad(raw);
+    } else {
+        // Past the end of the buffer the recording has nothing more to say.
+        held = frameIndex < ReplayCapacity ? ReplayBuffer[frameIndex] : 0;
+        if (raw & input.keyPause) held |= ActionPause;
+    }
+    UpdatePressed(held);
+}
+
+void ReadKeyConfig() {
+    std::array<int32_t, KeyCount> values{};
+    int file = OpenDataFile(KeyConfigPath);
+    bool complete = file != 0;
+    char line[LineSize];
+    for (int i = 0; complete && i < KeyCount; ++i) {
+        if (ReadLine(line, LineSize, file) == -1) {
+            complete = false;
+        } else {
+            values[static_cast<size_t>(i)] = LeadingInt(line);
+        }
+    }
+    if (file != 0) CloseDataFile(file);
+    if (!complete) values = defaultKeys;
+    for (int i = 0; i < KeyCount; ++i)
+        input.*keyFields[static_cast<size_t>(i)] = values[static_cast<size_t>(i)];
+    if (!complete) WriteKeyConfig();
+}
+
+int KeyConfigStep(int step) {
+    uint32_t colour = MakeColor(255, 0, 255);
+    SetTextSize(12);
+    SetTextWeight(6);
+    // In this scene the three fields hold raw pad bits.
+    int32_t raw = ReadPad();
+    input.pressed = raw & ~input.previous;
+    input.held = raw;
+    input.previous = raw;
+
+    if (step >= 0 && step < KeyCount) {
+        const char* prompt = prompts[static_cast<size_t>(step)];
+        int width = TextWidth(prompt, static_cast<int>(std::strlen(prompt)));
+        DrawText(160 - width / 2, 120, prompt, colour);
+        if (input.pressed == 0) return 0;
+        input.*keyFields[static_cast<size_t>(step)] = input.pressed;
+        return 1;
+    }
+    if (step == KeyCount) {
+        WriteKeyConfig();
+        return 2;
+    }
     return 0;
 }

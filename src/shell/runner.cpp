@@ -1,0 +1,259 @@
+#include "shell/runner.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "effects/bolts.h"
+#include "enemies/types.h"
+#include "player/player.h"
+#include "shell/game_state.h"
+#include "world/camera.h"
+
+namespace {
+
+std::FILE* traceFile = nullptr;
+
+bool Is(const char* arg, const char* flag) {
+    return std::strcmp(arg, flag) == 0;
+}
+
+// A whole argument as a number in [low, high].
+bool ParseNumber(const char* text, int64_t low, int64_t high, int64_t& value) {
+    const char* end = text + std::strlen(text);
+    auto [ptr, error] = std::from_chars(text, end, value);
+    return error == std::errc{} && ptr == end && ptr != text && value >= low && value <= high;
+}
+
+bool Complain(const char* what, const char* arg) {
+    std::fprintf(stderr, "grandulo: %s: %s\n", what, arg);
+    return false;
+}
+
+bool IsReplayName(const char* arg) {
+    return std::strstr(arg, ".rep") != nullptr;
+}
+
+bool ParseHeadless(int argc, char** argv, RunnerOptions& options) {
+    HeadlessConfig& kit = options.kit;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (Is(arg, "--headless")) {
+            continue;
+        } else if (Is(arg, "--no-raster")) {
+            kit.noRaster = true;
+        } else if (Is(arg, "--frames") || Is(arg, "--clock") || Is(arg, "--pad") ||
+                   Is(arg, "--shot") || Is(arg, "--trace")) {
+            if (!hasValue) return Complain("missing value after", arg);
+            const char* value = argv[++i];
+            int64_t number = 0;
+            if (Is(arg, "--frames")) {
+                if (!ParseNumber(value, 0, INT64_MAX, number))
+                    return Complain("--frames needs a count", value);
+                kit.frames = number;
+            } else if (Is(arg, "--clock")) {
+                if (!ParseNumber(value, 0, INT32_MAX, number))
+                    return Complain("--clock needs milliseconds 0..2147483647", value);
+                kit.clockStart = static_cast<int32_t>(number);
+            } else if (Is(arg, "--pad")) {
+                kit.padPath = value;
+            } else if (Is(arg, "--trace")) {
+                options.tracePath = value;
+            } else {
+                const char* colon = std::strchr(value, ':');
+                if (colon == nullptr || colon[1] == '\0')
+                    return Complain("--shot needs N:PATH", value);
+                int64_t pass = 0;
+                auto [ptr, error] = std::from_chars(value, colon, pass);
+                if (error != std::errc{} || ptr != colon || pass < 1)
+                    return Complain("--shot needs a pass number from 1", value);
+                if (kit.shotCount >= MaxShots) return Complain("too many --shot", value);
+                kit.shotPass[kit.shotCount] = pass;
+                kit.shotPath[kit.shotCount] = colon + 1;
+                ++kit.shotCount;
+            }
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            return Complain("unknown option", arg);
+        } else if (options.replayPath != nullptr) {
+            return Complain("only one replay file can be played", arg);
+        } else if (!IsReplayName(arg)) {
+            return Complain("not a replay file (the name must contain .rep)", arg);
+        } else {
+            options.replayPath = arg;
+        }
+    }
+    return true;
+}
+
+// Appends text to a fixed line buffer; the trace and summary never allocate.
+struct Line {
+    char text[768];
+    size_t length = 0;
+
+    void Put(const char* s) {
+        size_t n = std::strlen(s);
+        if (length + n >= sizeof text) n = sizeof text - 1 - length;
+        std::memcpy(text + length, s, n);
+        length += n;
+    }
+    void Int(const char* key, int64_t value) {
+        Key(key);
+        auto [ptr, error] = std::to_chars(text + length, text + sizeof text - 1, value);
+        if (error == std::errc{}) length = static_cast<size_t>(ptr - text);
+    }
+    // Shortest text that reads back as the same float.
+    void Float(const char* key, float value) {
+        Key(key);
+        if (!std::isfinite(value)) {
+            Put("null");
+            return;
+        }
+        auto [ptr, error] = std::to_chars(text + length, text + sizeof text - 1, value);
+        if (error == std::errc{}) length = static_cast<size_t>(ptr - text);
+    }
+    void Key(const char* key) {
+        if (length > 0 && text[length - 1] != '{') Put(",");
+        Put("\"");
+        Put(key);
+        Put("\":");
+    }
+    void End(std::FILE* out) {
+        text[length++] = '\n';
+        std::fwrite(text, 1, length, out);
+    }
+};
+
+} // namespace
+
+void PrintUsage(std::FILE* out) {
+    std::fprintf(out, "usage: grandulo [REPLAY.rep]\n"
+                      "       grandulo --headless [--frames N] [--pad FILE] [--shot N:PATH]...\n"
+                      "                [--trace PATH] [--clock MS] [--no-raster] [REPLAY.rep]\n"
+                      "       grandulo --help | --version\n"
+                      "\n"
+                      "  --headless   no window, no sound device, a clock advancing 16 ms a pass\n"
+                      "  --frames N   end after N loop passes (default 1000000)\n"
+                      "  --pad FILE   pad bits per pass: hex[*COUNT] or esc, # comments\n"
+                      "  --shot N:PATH  write the picture of pass N (from 1) as a PNG\n"
+                      "  --trace PATH   one JSON line per Play frame\n"
+                      "  --clock MS   starting value of the clock (default 0)\n"
+                      "  --no-raster  skip pixel work\n");
+}
+
+CommandLine ParseCommandLine(int argc, char** argv, RunnerOptions& options) {
+    options = RunnerOptions{};
+    for (int i = 1; i < argc; ++i) {
+        if (Is(argv[i], "--help")) {
+            PrintUsage(stdout);
+            return CommandLine::Done;
+        }
+        if (Is(argv[i], "--version")) {
+            std::printf("grandulo %s\n", GRANDULO_VERSION);
+            return CommandLine::Done;
+        }
+        if (Is(argv[i], "--headless")) options.headless = true;
+    }
+    bool ok = true;
+    if (options.headless) {
+        ok = ParseHeadless(argc, argv, options);
+    } else if (argc > 1) {
+        // The desktop game takes one optional replay file; other arguments are ignored, but a
+        // runner flag without --headless is a mistake worth saying.
+        for (int i = 1; i < argc && ok; ++i) {
+            if (argv[i][0] == '-' && argv[i][1] == '-')
+                ok = Complain("unknown option (runner flags need --headless)", argv[i]);
+        }
+        if (ok && IsReplayName(argv[1])) options.replayPath = argv[1];
+    }
+    if (!ok) {
+        PrintUsage(stderr);
+        return CommandLine::BadFlag;
+    }
+    return CommandLine::Run;
+}
+
+bool OpenTrace(const char* path) {
+    CloseTrace();
+    traceFile = std::fopen(path, "w");
+    return traceFile != nullptr;
+}
+
+bool TraceActive() {
+    return traceFile != nullptr;
+}
+
+void TracePlayFrame(uint32_t frame) {
+    if (traceFile == nullptr) return;
+    int enemyCount = 0;
+    for (const Body& e : enemies) enemyCount += e.inUse != 0 ? 1 : 0;
+    int boltCount = 0;
+    for (const Body& b : bolts) boltCount += b.life > 0 ? 1 : 0;
+    const Body& boss = enemies[0];
+
+    Line line;
+    line.Put("{");
+    line.Int("frame", frame);
+    line.Int("scene", static_cast<int32_t>(Scene));
+    line.Int("stage", game.stage);
+    line.Int("area", game.area);
+    line.Float("x", player.x);
+    line.Float("y", player.y);
+    line.Float("vy", player.vy);
+    line.Int("state", player.state);
+    line.Int("facing", player.facing);
+    line.Int("life", player.life);
+    line.Int("hurtTimer", player.hurtTimer);
+    line.Int("safeTimer", player.safeTimer);
+    line.Int("attackTimer", player.attackTimer);
+    line.Int("camX", camera.camX);
+    line.Int("score", score);
+    line.Int("lives", game.lives);
+    line.Int("specialShots", game.specialShots);
+    line.Int("enemies", enemyCount);
+    line.Int("bolts", boltCount);
+    line.Int("bossLife", boss.life);
+    line.Float("bossX", boss.x);
+    line.Float("bossY", boss.y);
+    line.Int("areaFrames", game.areaFrames);
+    line.Put("}");
+    line.End(traceFile);
+}
+
+void CloseTrace() {
+    if (traceFile == nullptr) return;
+    std::fclose(traceFile);
+    traceFile = nullptr;
+}
+
+void PrintSummary(std::FILE* out) {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(StateHash()));
+    Line line;
+    line.Put("{");
+    line.Int("passes", KitPasses());
+    line.Int("playFrames", game.replayFrame);
+    line.Int("scene", static_cast<int32_t>(Scene));
+    line.Int("mode", game.mode);
+    line.Int("stage", game.stage);
+    line.Int("area", game.area);
+    line.Int("lives", game.lives);
+    line.Int("score", score);
+    line.Int("hiScore", hiScore);
+    line.Int("progress", game.progress);
+    line.Int("continues", game.continues);
+    line.Key("hero");
+    line.Put("{");
+    line.Float("x", player.x);
+    line.Float("y", player.y);
+    line.Int("life", player.life);
+    line.Int("state", player.state);
+    line.Put("}");
+    line.Key("stateHash");
+    line.Put("\"");
+    line.Put(hash);
+    line.Put("\"");
+    line.Put("}");
+    line.End(out);
+    std::fflush(out);
+}

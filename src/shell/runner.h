@@ -1,0 +1,36 @@
+// The command line, and the headless runner's trace and summary.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/kit.h"
+
+struct RunnerOptions {
+    bool headless = false;
+    HeadlessConfig kit;
+    const char* tracePath = nullptr;
+    // The replay to play: the first argument (or, headless, the one positional argument)
+    // when it contains ".rep".
+    const char* replayPath = nullptr;
+};
+
+enum class CommandLine {
+    Run,     // start the game (desktop or headless)
+    Done,    // --help or --version was answered: exit 0
+    BadFlag, // usage printed on standard error: exit 2
+};
+constexpr int UsageExitStatus = 2;
+
+CommandLine ParseCommandLine(int argc, char** argv, RunnerOptions& options);
+void PrintUsage(std::FILE* out);
+
+// Trace of Play frames (one JSON object a line). False when the file cannot be created.
+bool OpenTrace(const char* path);
+bool TraceActive();
+// After a frame that ran the Play handler; `frame` is the replayFrame it played.
+void TracePlayFrame(uint32_t frame);
+void CloseTrace();
+
+// The one-line JSON summary of a headless run.
+void PrintSummary(std::FILE* out);
