@@ -1,31 +1,314 @@
+// The menus and the two result screens. Each is called once per frame by its scene and keeps
+// its state in menuPhase, menuCursor and sceneTimer.
 #include "shell/menus.h"
 
-int32_t lifeGaugeDelay;
-int32_t shownBossGauge;
-int32_t bossGaugeDelay;
+#include <cstdint>
 
-void DrawDigits(int32_t, int32_t, int32_t, int32_t) {}
+#include "platform/kit.h"
+#include "shell/assets.h"
+#include "shell/game_state.h"
+#include "shell/input.h"
+
+namespace {
+
+constexpr int GlyphColon = 12;
+
+bool Pressed(int32_t action) {
+    return (input.pressed & action) != 0;
+}
+bool Held(int32_t action) {
+    return (input.held & action) != 0;
+}
+
+// Every menu hands over its choice with its state back at zero.
+int Deliver(int choice) {
+    game.menuPhase = 0;
+    game.menuCursor = 0;
+    game.sceneTimer = 0;
+    return choice;
+}
+
+void DrawCursor(int x, int rowY) {
+    DrawImage(x, rowY + 16 * game.menuCursor, shellPictures.cursor, 1);
+}
+
+// After a confirmation the cursor blinks: shown only every eighth frame.
+void DrawBlinkingCursor(int x, int rowY) {
+    if (game.sceneTimer % 8 == 0) DrawCursor(x, rowY);
+}
+
+// The confirmed row is delivered once sceneTimer has reached `frames`.
+int CountToChoice(uint32_t frames) {
+    if (game.sceneTimer >= frames) return Deliver(game.menuCursor + 1);
+    ++game.sceneTimer;
+    return 0;
+}
+
+void CursorUpWraps(int32_t last) {
+    PlaySound(SndOn01);
+    game.menuCursor = game.menuCursor == 0 ? last : game.menuCursor - 1;
+}
+void CursorDownWraps(int32_t last) {
+    PlaySound(SndOn01);
+    game.menuCursor = game.menuCursor == last ? 0 : game.menuCursor + 1;
+}
+void CursorToggles() {
+    PlaySound(SndOn01);
+    game.menuCursor = game.menuCursor == 0 ? 1 : 0;
+}
+
+void DrawGlyph(int x, int y, int index) {
+    if (index < 0 || index >= static_cast<int>(glyphs.size())) return;
+    DrawImage(x, y, glyphs[index], 1);
+}
+
+// A bonus moves into the score 20 points a frame, or all at once with Attack held.
+// True once nothing is left.
+bool CountBonus(int32_t& bonus) {
+    if (bonus <= 0) {
+        bonus = 0;
+        return true;
+    }
+    if (Held(ActionAttack) || bonus < 20) {
+        score += bonus;
+        bonus = 0;
+    } else {
+        score += 20;
+        bonus -= 20;
+    }
+    return bonus == 0;
+}
+
+// A 30-frame pause between the lines of the stage result.
+bool Waited30() {
+    if (game.sceneTimer >= 30) {
+        game.sceneTimer = 0;
+        return true;
+    }
+    ++game.sceneTimer;
+    return false;
+}
+
+} // namespace
+
 int TitleMenu() {
-    return 0;
+    DrawImage(0, 0, shellPictures.title, 1);
+    DrawImage(120, 128, shellPictures.gameStart, 1);
+    int32_t lastRow = 1;
+    if (game.progress >= 1) {
+        DrawImage(120, 144, shellPictures.practice, 1);
+        lastRow = 2;
+    }
+    if (game.progress >= 7) {
+        DrawImage(120, 160, shellPictures.bossRush, 1);
+        lastRow = 3;
+    }
+    DrawImage(120, 128 + 16 * lastRow, shellPictures.keyConfig, 1);
+
+    if (game.menuPhase == 0) {
+        if (Pressed(ActionUp)) CursorUpWraps(lastRow);
+        if (Pressed(ActionDown)) CursorDownWraps(lastRow);
+        DrawCursor(104, 128);
+        if (Pressed(ActionAttack)) {
+            PlaySound(SndHitS09);
+            game.menuPhase = 1;
+        }
+        return 0;
+    }
+    DrawBlinkingCursor(104, 128);
+    return CountToChoice(60);
 }
+
 int PracticeMenu() {
-    return 0;
+    int32_t lastIndex = game.progress - 1;
+    if (lastIndex > 5) lastIndex = 5;
+    if (lastIndex < 0) lastIndex = 0;
+    DrawImage(132, 112, shellPictures.st, 1);
+
+    if (game.menuPhase == 0) {
+        if (Pressed(ActionLeft | ActionUp)) CursorUpWraps(lastIndex);
+        if (Pressed(ActionRight | ActionDown)) CursorDownWraps(lastIndex);
+        DrawGlyph(180, 112, game.menuCursor + 1);
+        if (Pressed(ActionAttack)) {
+            PlaySound(SndHitS09);
+            game.menuPhase = 1;
+        }
+        // Cancel wins over a confirmation made in the same frame.
+        if (Pressed(ActionJump)) {
+            PlaySound(SndSwing13);
+            return Deliver(7);
+        }
+        return 0;
+    }
+    DrawGlyph(180, 112, game.menuCursor + 1);
+    return CountToChoice(60);
 }
+
 int PauseMenu() {
-    return 0;
+    DrawImage(136, 96, shellPictures.pause, 1);
+    DrawGlyph(184, 96, LivesGlyph(game.lives));
+
+    if (game.menuPhase == 0) {
+        if (Pressed(ActionUp)) CursorUpWraps(2);
+        if (Pressed(ActionDown)) CursorDownWraps(2);
+        DrawCursor(120, 112);
+        if (Pressed(ActionPause)) {
+            PlaySound(SndBell03);
+            game.menuCursor = 0;
+            game.menuPhase = 1;
+        } else if (Pressed(ActionAttack)) {
+            PlaySound(SndBell03);
+            game.menuPhase = 1;
+        }
+        return 0;
+    }
+    DrawBlinkingCursor(120, 112);
+    return CountToChoice(30);
 }
+
 int ContinueMenu() {
-    return 0;
+    DrawImage(124, 88, shellPictures.gameOver, 1);
+
+    if (game.menuPhase == 0) {
+        if (game.sceneTimer == 0) PlaySound(SndBell15a);
+        if (game.sceneTimer >= 60) {
+            // A replay being watched cannot answer: it gives up by itself.
+            if (game.replayPlayback == 1) {
+                if (game.sceneTimer >= 320) return Deliver(2);
+            } else {
+                game.sceneTimer = 0;
+                game.menuPhase = 1;
+            }
+        }
+        ++game.sceneTimer;
+        return 0;
+    }
+
+    DrawImage(136, 112, shellPictures.continueItem, 1);
+    DrawImage(136, 128, shellPictures.giveUp, 1);
+    if (game.menuPhase == 1) {
+        if (Pressed(ActionUp | ActionDown)) CursorToggles();
+        DrawCursor(120, 112);
+        if (Pressed(ActionAttack)) {
+            PlaySound(SndHitS09);
+            StopSound(soundEffect[SndBell15a]);
+            game.menuPhase = 2;
+        }
+        return 0;
+    }
+    DrawBlinkingCursor(120, 112);
+    return CountToChoice(60);
 }
+
 int SaveReplayMenu() {
-    return 0;
+    DrawImage(112, 112, shellPictures.saveReplay, 1);
+    DrawImage(112, 128, shellPictures.end, 1);
+
+    if (game.menuPhase == 0) {
+        // A key still held from the previous screen must not choose at once.
+        if (game.sceneTimer >= 10) {
+            game.sceneTimer = 0;
+            game.menuPhase = 1;
+        } else {
+            ++game.sceneTimer;
+        }
+        return 0;
+    }
+    if (game.menuPhase == 1) {
+        if (Pressed(ActionUp | ActionDown)) CursorToggles();
+        DrawCursor(96, 112);
+        if (Pressed(ActionAttack)) {
+            PlaySound(SndHitS09);
+            game.menuPhase = 2;
+        }
+        return 0;
+    }
+    DrawBlinkingCursor(96, 112);
+    return CountToChoice(60);
 }
+
 int StageResultScreen() {
+    DrawImage(112, 76, shellPictures.st, 1);
+    DrawGlyph(160, 76, game.stage);
+    DrawImage(176, 76, shellPictures.clear, 1);
+    DrawImage(80, 112, shellPictures.speedBonus, 1);
+    DrawDigits(game.speedBonus, 6, 224, 112);
+    DrawImage(80, 136, shellPictures.avoidBonus, 1);
+    DrawDigits(game.avoidBonus, 6, 224, 136);
+    if (game.stage == 6) {
+        DrawImage(80, 160, shellPictures.liveBonus, 1);
+        DrawDigits(game.liveBonus, 6, 224, 160);
+    }
+
+    if (game.replayPlayback != 1 && game.mode == 0) {
+        if (score > 999999) score = 999999;
+        if (score > hiScore) hiScore = score;
+    }
+
+    switch (game.menuPhase) {
+    case 0:
+    case 2:
+        if (Waited30()) ++game.menuPhase;
+        break;
+    case 1:
+        if (CountBonus(game.speedBonus)) game.menuPhase = 2;
+        break;
+    case 3:
+        if (CountBonus(game.avoidBonus)) game.menuPhase = 4;
+        break;
+    case 4:
+        if (Waited30()) game.menuPhase = game.stage == 6 ? 5 : 6;
+        break;
+    case 5:
+        if (CountBonus(game.liveBonus)) game.menuPhase = 6;
+        break;
+    default:
+        if (game.sceneTimer < 30) {
+            ++game.sceneTimer;
+            break;
+        }
+        // Attack skips the rest of the stage-clear jingle.
+        if (Held(ActionAttack) || IsSoundPlaying(musicSlot[4]) == 0) return Deliver(1);
+        break;
+    }
     return 0;
 }
+
 int FinalResultScreen() {
+    const int32_t step = game.menuPhase;
+    if (step >= 1) DrawImage(108, 88, shellPictures.finalResult, 1);
+    if (step >= 2) DrawImage(68, 112, shellPictures.totalTime, 1);
+    if (step >= 3) {
+        const uint32_t seconds = game.replayFrame / 60;
+        const uint32_t minutes = seconds / 60;
+        const uint32_t hours = minutes / 60;
+        int32_t h = static_cast<int32_t>(hours);
+        int32_t m = static_cast<int32_t>(minutes % 60);
+        int32_t s = static_cast<int32_t>(seconds % 60);
+        if (hours >= 100) {
+            h = 99;
+            m = 59;
+            s = 59;
+        }
+        DrawDigits(h, 2, 196, 112);
+        DrawGlyph(204, 112, GlyphColon);
+        DrawDigits(m, 2, 220, 112);
+        DrawGlyph(228, 112, GlyphColon);
+        DrawDigits(s, 2, 244, 112);
+    }
+    if (step >= 4) DrawImage(68, 128, shellPictures.totalDamage, 1);
+    if (step >= 5) DrawDigits(game.totalDamage, 4, 244, 128);
+    if (step >= 6) DrawImage(68, 144, shellPictures.continueItem, 1);
+    if (step >= 7) DrawDigits(static_cast<int32_t>(game.continues), 4, 244, 144);
+
+    if (step >= 8 && Held(ActionAttack)) return Deliver(1);
+    if (step <= 8) {
+        if (game.sceneTimer >= 60) {
+            ++game.menuPhase;
+            game.sceneTimer = 0;
+        } else {
+            ++game.sceneTimer;
+        }
+    }
     return 0;
 }
-void DrawStageCard() {}
-void DrawPortrait() {}
-void DrawHud(const Body&, const Body&) {}

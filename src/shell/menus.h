@@ -10,6 +10,8 @@ extern int32_t shownBossGauge;
 extern int32_t bossGaugeDelay;
 
 void DrawDigits(int32_t value, int32_t digits, int32_t rightX, int32_t y);
+// The glyph shown for a lives count: its digit, or the unlimited mark from 99 up.
+int LivesGlyph(int32_t lives);
 int TitleMenu();
 int PracticeMenu();
 int PauseMenu();

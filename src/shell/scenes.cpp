@@ -1,23 +1,199 @@
+// Start of a play-through, the title and practice choice, the stage card, and the world
+// drawing shared by Play and the frozen scenes.
 #include "shell/scenes.h"
+
+#include "effects/bolts.h"
+#include "effects/explosions.h"
+#include "enemies/spawn.h"
+#include "enemies/types.h"
+#include "platform/kit.h"
+#include "player/player.h"
+#include "shell/assets.h"
+#include "shell/game_state.h"
+#include "shell/input.h"
+#include "shell/menus.h"
+#include "shell/replay.h"
+#include "world/camera.h"
+#include "world/map.h"
+#include "world/placed.h"
 
 float shakeOffset;
 
-void StartPlay(int32_t) {}
+float ComputeShakeOffset(int32_t timer) {
+    if (timer <= 0) return 0.0f;
+    const float offset = static_cast<float>(timer) * 0.5f;
+    return timer % 4 == 0 ? -offset : offset;
+}
+
 int32_t AreaMusicSlot() {
+    if (game.area == 3) return 2;
+    if (game.stage == 6) return 1;
+    if (game.area == 9 || game.area == 10) return 3;
     return 1;
 }
-float ComputeShakeOffset(int32_t) {
-    return 0.0f;
+
+void DrawStageWorld(bool noBlink, bool withAttacks) {
+    DrawWorld(player, game.frameCounter, shakeOffset);
+    DrawFixedObjects(shakeOffset);
+    DrawMapObjects(shakeOffset);
+    DrawEnemies(shakeOffset, noBlink);
+    DrawPlayer(player, shakeOffset, noBlink);
+    DrawBolts();
+    if (withAttacks) DrawPlayerAttacks(player, shakeOffset);
 }
-void UpdateTitle() {}
-void UpdateStageIntro() {}
-void UpdatePlay() {}
-void UpdateMiss() {}
-void UpdatePause() {}
-void UpdateAreaExit() {}
-void UpdateStageResult() {}
-void UpdateGameOver() {}
-void UpdateFinalResult() {}
-void UpdateEnding() {}
-void UpdatePracticeSelect() {}
-void UpdateSaveReplay() {}
+
+void ResetHeroForNextStage() {
+    player.facing = DirRight;
+    player.vy = 0.0f;
+    player.state = 0;
+    player.attackTimer = 0;
+    player.animCounter = 0;
+    player.hurtTimer = 0;
+    player.safeTimer = 0;
+    player.moveDir = 0;
+    player.platform = nullptr;
+}
+
+void StartPlay(int32_t startStage) {
+    portraitTimer = 0;
+    portraitNo = 0;
+    game.shownLife = 0;
+    PlayerReset(player);
+
+    if (game.mode >= 1 && game.mode <= 6) {
+        game.lives = 99;
+        game.stage = startStage;
+        game.area = 1;
+        game.specialShots = 2;
+    } else {
+        game.stage = 1;
+        if (game.mode == 7) {
+            game.lives = 1;
+            game.specialShots = 5;
+            game.area = 3;
+        } else {
+            game.lives = 3;
+            game.specialShots = 2;
+            game.area = 1;
+        }
+    }
+
+    game.bossGaugeKind = 0;
+    game.stageCleared = 0;
+    game.areaFrames = 0;
+    game.stageFrames = 0;
+    game.sceneTimer = 0;
+    game.stageDamage = 0;
+    game.totalDamage = 0;
+    game.misses = 0;
+    game.continues = 0;
+    game.replayFrame = 0;
+    score = 0;
+    shakeTimer = 0;
+
+    // A replay being played was seeded from its file; a new play draws its own seed.
+    if (game.replayPlayback != 1) {
+        game.replaySeed = Random(10000);
+        SeedRandom(static_cast<uint32_t>(game.replaySeed));
+    }
+
+    LoadStageMusic(game.stage);
+    if (game.stage == 6) LoadMusicSlot(3, "music\\tw039.mp3");
+}
+
+void UpdateTitle() {
+    if (game.replayPlayback == 1) {
+        game.menuPhase = 0;
+        if (ReadReplay()) {
+            StartPlay(game.mode);
+            Scene = SceneId::StageIntro;
+            return;
+        }
+        game.replayPlayback = 0;
+    }
+
+    MapInput();
+    const int row = TitleMenu();
+    if (row == 0) return;
+
+    enum { GameStart, Practice, BossRush, KeyConfig } choice;
+    if (game.progress >= 7) {
+        constexpr decltype(choice) rows[] = {GameStart, Practice, BossRush, KeyConfig};
+        choice = rows[(row - 1) & 3];
+    } else if (game.progress >= 1) {
+        choice = row == 1 ? GameStart : row == 2 ? Practice : KeyConfig;
+    } else {
+        choice = row == 1 ? GameStart : KeyConfig;
+    }
+
+    switch (choice) {
+    case GameStart:
+        game.mode = 0;
+        game.replayPlayback = 0;
+        ReadKeyConfig();
+        game.menuPhase = 0;
+        StartPlay(1);
+        Scene = SceneId::StageIntro;
+        break;
+    case Practice:
+        game.replayPlayback = 0;
+        game.menuPhase = 0;
+        Scene = SceneId::PracticeSelect;
+        break;
+    case BossRush:
+        game.mode = 7;
+        game.replayPlayback = 0;
+        game.menuPhase = 0;
+        StartPlay(1);
+        Scene = SceneId::StageIntro;
+        break;
+    case KeyConfig:
+        game.menuPhase = 0;
+        Scene = SceneId::KeyConfig;
+        break;
+    }
+}
+
+void UpdatePracticeSelect() {
+    MapInput();
+    const int choice = PracticeMenu();
+    if (choice == 0) return;
+    if (choice == 7) {
+        game.menuPhase = 0;
+        game.menuCursor = 0;
+        Scene = SceneId::Title;
+        return;
+    }
+    game.menuPhase = 0;
+    game.mode = choice;
+    StartPlay(choice);
+    Scene = SceneId::StageIntro;
+}
+
+void UpdateStageIntro() {
+    if (game.sceneTimer == 0) {
+        camera.camX = 0;
+        camera.camY = 0;
+        lastSpawnColumn = 0;
+        game.effectActive = 0;
+        game.effectStep = 0;
+        game.bossGaugeKind = 0;
+        game.areaFrames = 0;
+        enemies[0].life = 0;
+    }
+    DrawHud(player, enemies[0]);
+    DrawStageCard();
+
+    if (game.sceneTimer < 60) {
+        ++game.sceneTimer;
+        return;
+    }
+    game.sceneTimer = 0;
+    PlayMusic(AreaMusicSlot(), 1);
+    ClearAllPools();
+    LoadStageMap(game);
+    PlacePlayerAtStart(game);
+    Scene = SceneId::Play;
+    PlaceStageBoss(enemies[0], game.stage, game);
+    game.clocksStopped = 0;
+}

@@ -9,6 +9,12 @@ extern float shakeOffset;
 void StartPlay(int32_t startStage);
 int32_t AreaMusicSlot();
 float ComputeShakeOffset(int32_t timer);
+// The stage as Play and the frozen scenes show it (noBlink keeps blinking bodies visible).
+void DrawStageWorld(bool noBlink, bool withAttacks);
+// The hero's movement state cleared for the next stage or boss (life and sword level kept).
+void ResetHeroForNextStage();
+// The area an exit leads to: exitKind 1 the area's exit, 2 a side door.
+int32_t NextArea(int32_t exitKind, int32_t area);
 
 void UpdateTitle();
 void UpdateStageIntro();

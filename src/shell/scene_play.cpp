@@ -1,0 +1,271 @@
+// The Play frame and the three scenes that freeze the stage: Miss, Pause and AreaExit.
+#include <algorithm>
+
+#include "effects/bolts.h"
+#include "effects/explosions.h"
+#include "enemies/behaviours.h"
+#include "enemies/spawn.h"
+#include "enemies/types.h"
+#include "platform/kit.h"
+#include "player/player.h"
+#include "shell/assets.h"
+#include "shell/game_state.h"
+#include "shell/input.h"
+#include "shell/menus.h"
+#include "shell/replay.h"
+#include "shell/scenes.h"
+#include "world/camera.h"
+#include "world/map.h"
+
+namespace {
+
+constexpr int32_t FinalBossSecondForm = 31;
+
+// The final boss's second form takes over slot 0 where the first form fell.
+void BringInSecondForm() {
+    StartBattleMusic();
+    Body& boss = enemies[0];
+    boss.kind = FinalBossSecondForm;
+    boss.life = enemyTypes[FinalBossSecondForm].life;
+    boss.inUse = 1;
+    boss.dir = DirLeft;
+    boss.phase = 0;
+    boss.guard = 0;
+    boss.vy = 0.0f;
+    boss.noHarm = 0;
+    boss.blink = 0;
+    boss.frame = 0;
+    boss.age = 0;
+    boss.delay = 0;
+    boss.aux = 0;
+    game.bossGaugeKind = 3;
+    tileMap.objects[0][0] = EmptyCell;
+}
+
+enum class ClearOutcome { Waiting, SceneSet, FrameEnds };
+
+// Stage clear: a two-second wait after the boss's last explosion, then the result screen,
+// or in boss rush straight on to the next boss.
+ClearOutcome AdvanceStageClear() {
+    if (game.sceneTimer < 120) {
+        ++game.sceneTimer;
+        return ClearOutcome::Waiting;
+    }
+    if (game.mode == 7) {
+        if (game.stage != 6) game.bossGaugeKind = 0;
+        game.stageCleared = 0;
+        game.menuPhase = 0;
+        game.sceneTimer = 0;
+        if (game.stage >= 6) {
+            LoadMusicSlot(4, "music\\ST009.mp3");
+            StartJingle();
+            Scene = SceneId::FinalResult;
+            return ClearOutcome::FrameEnds;
+        }
+        ++game.stage;
+        game.area = 3;
+        if (game.stage == 6) LoadMusicSlot(3, "music\\tw039.mp3");
+        ResetHeroForNextStage();
+        Scene = SceneId::StageIntro;
+        return ClearOutcome::FrameEnds;
+    }
+    StartJingle();
+    game.speedBonus =
+        std::max<int32_t>(0, (200 - static_cast<int32_t>(game.stageFrames / 60)) * 50);
+    game.avoidBonus = std::max<int32_t>(0, (16 - game.stageDamage) * 500);
+    game.liveBonus = std::max<int32_t>(0, (8 - game.misses) * 5000);
+    game.bossGaugeKind = 0;
+    game.stageCleared = 0;
+    game.menuPhase = 0;
+    game.sceneTimer = 0;
+    Scene = SceneId::StageResult;
+    return ClearOutcome::SceneSet;
+}
+
+} // namespace
+
+void UpdatePlay() {
+    UpdateMapObjects();
+    UpdateEnemies();
+    UpdateBolts();
+
+    CaptureInput(game.replayPlayback, game.replayFrame);
+    if (game.replayPlayback != 1 && game.replayFrame < ReplayCapacity) {
+        ReplayBuffer[game.replayFrame] = static_cast<uint8_t>(input.held & 0x7F);
+    }
+
+    UpdatePlayer(player, input);
+    UpdateShots(player, input, game);
+    UpdateSword(player, input);
+
+    if (shakeTimer > 0) --shakeTimer;
+    shakeOffset = ComputeShakeOffset(shakeTimer);
+
+    DrawStageWorld(false, true);
+    DrawPortrait();
+    const bool firstFormGone = UpdateExplosions(game, false, shakeOffset);
+
+    if (game.replayPlayback != 1 && game.mode == 0) {
+        if (score > 999999) score = 999999;
+        if (score > hiScore) hiScore = score;
+    }
+
+    DrawHud(player, enemies[0]);
+
+    SpawnFromMap(game, player);
+    ResolveHits(player, game);
+    RunCrumblingRow(game);
+
+    if (game.clocksStopped == 0) {
+        ++game.areaFrames;
+        ++game.stageFrames;
+    }
+    ++game.replayFrame;
+    ++game.frameCounter;
+
+    if (static_cast<int64_t>(game.timeLimit) - game.areaFrames / 60 <= 0) player.life = 0;
+
+    if (firstFormGone) BringInSecondForm();
+
+    if (player.life <= 0) {
+        Scene = SceneId::Miss;
+        return;
+    }
+
+    game.exitKind = CheckAreaExit(game, player, input);
+    if (game.exitKind == 1 || game.exitKind == 2) {
+        Scene = SceneId::AreaExit;
+        fadeLevel = 255;
+    }
+
+    if (game.stageCleared == 1) {
+        if (AdvanceStageClear() == ClearOutcome::FrameEnds) return;
+    } else if (game.replayPlayback == 1 && game.replayFrame > game.replayLength) {
+        StopAllMusic();
+        Scene = SceneId::Quit;
+        return;
+    }
+
+    if (input.pressed & ActionPause) {
+        PlaySound(SndBell03);
+        StopAllMusic();
+        Scene = SceneId::Pause;
+    }
+}
+
+void UpdateMiss() {
+    game.stageCleared = 0;
+    shakeOffset = ComputeShakeOffset(shakeTimer);
+    DrawStageWorld(true, false);
+    DrawHud(player, enemies[0]);
+    SetBlend(BlendMultiply, 255);
+    DrawFilledBox(0, 0, ScreenWidth, ScreenHeight, MakeColor(255, 0, 0), 1);
+    SetBlend(BlendNone, 0);
+
+    if (game.sceneTimer == 1) {
+        StopAllMusic();
+        PlaySound(SndByoro09);
+    }
+    if (game.sceneTimer < 70) {
+        ++game.sceneTimer;
+        return;
+    }
+
+    if (game.lives < 99) --game.lives;
+    ++game.misses;
+    player.swordLevel = 0;
+    game.areaFrames = 0;
+    game.sceneTimer = 0;
+    game.bossGaugeKind = 0;
+    if (game.mode >= 1 && game.mode <= 6) score = 0;
+
+    if (game.lives > 0) {
+        game.specialShots = 2;
+        PlayerReset(player);
+        Scene = SceneId::StageIntro;
+    } else {
+        game.menuPhase = 0;
+        game.sceneTimer = 0;
+        Scene = SceneId::GameOver;
+    }
+}
+
+void UpdatePause() {
+    MapInput();
+    shakeOffset = ComputeShakeOffset(shakeTimer);
+    DrawStageWorld(true, true);
+    UpdateExplosions(game, true, shakeOffset);
+    DrawHud(player, enemies[0]);
+    const int choice = PauseMenu();
+
+    if (choice == 1) {
+        game.menuPhase = 0;
+        game.sceneTimer = 0;
+        int32_t slot = AreaMusicSlot();
+        if (game.area == 3 && game.bossGaugeKind == 3) slot = 3;
+        PlayMusic(slot, 0);
+        Scene = SceneId::Play;
+    } else if (choice == 2) {
+        game.menuPhase = 0;
+        game.progress = std::max(game.progress, game.stage);
+        if (game.replayPlayback == 1) {
+            Scene = SceneId::Quit;
+            return;
+        }
+        WriteSaveData();
+        if (game.continues > 0 || game.replayFrame >= ReplayCapacity) {
+            player.life = 0;
+            player.swordLevel = 0;
+            Scene = SceneId::Title;
+        } else {
+            Scene = SceneId::SaveReplay;
+        }
+    } else if (choice == 3) {
+        game.menuPhase = 0;
+        StartPlay(game.mode);
+        PlayerReset(player);
+        Scene = SceneId::StageIntro;
+    }
+}
+
+int32_t NextArea(int32_t exitKind, int32_t area) {
+    if (exitKind == 2) return area == 1 ? 9 : 10;
+    switch (area) {
+    case 1: return 2;
+    case 2: return 3;
+    case 3: return 3;
+    case 9: return 2;
+    case 10: return 3;
+    default: return area;
+    }
+}
+
+void UpdateAreaExit() {
+    shakeOffset = ComputeShakeOffset(shakeTimer);
+    DrawStageWorld(true, true);
+    DrawHud(player, enemies[0]);
+
+    fadeLevel -= 5;
+    const int grey = std::clamp(fadeLevel, 0, 255);
+    SetBlend(BlendMultiply, 255);
+    DrawFilledBox(0, 0, ScreenWidth, ScreenHeight, MakeColor(grey, grey, grey), 1);
+    SetBlend(BlendNone, 0);
+    if (fadeLevel > 0) return;
+
+    camera.camX = 0;
+    camera.camY = 0;
+    lastSpawnColumn = 0;
+    game.effectActive = 0;
+    game.effectStep = 0;
+    game.bossGaugeKind = 0;
+    game.areaFrames = 0;
+    game.area = NextArea(game.exitKind, game.area);
+
+    PlayMusic(AreaMusicSlot(), 1);
+    LoadStageMap(game);
+    PlacePlayerAtStart(game);
+    ClearAllPools();
+    PlaceStageBoss(enemies[0], game.stage, game);
+    Scene = SceneId::Play;
+    game.areaFrames = 0;
+}
