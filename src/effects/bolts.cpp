@@ -1,18 +1,101 @@
 #include "effects/bolts.h"
 
+#include <cmath>
+
+#include "effects/bolt_behaviours.h"
+#include "enemies/defeat.h"
+#include "enemies/spawn.h"
 #include "enemies/types.h"
+#include "platform/kit.h"
+#include "world/camera.h"
+#include "world/collision.h"
 
 std::array<Body, 50> bolts;
 
 namespace {
+
 void NoBoltBehaviour(const BoltType&, Bolt&) {}
+
+// Cell counts of the five bolt picture sets, in set order.
+constexpr std::array<int, 5> BoltSetCells = {30, 18, 6, 42, 6};
+
+// How many cells the picture set behind `pictures` holds; 0 when it is none of ours.
+int CellsOf(const int* pictures) {
+    for (int s = 0; s < static_cast<int>(BoltSetCells.size()); ++s) {
+        if (pictures == BoltPictureSet(s)) return BoltSetCells[s];
+    }
+    return 0;
+}
+
+bool OffScreen(const BoltType& row, const Bolt& b) {
+    const float sx = b.x - static_cast<float>(camera.camX);
+    const float sy = b.y - static_cast<float>(camera.camY);
+    return sx < static_cast<float>(-32 - row.width) || sx > 352.0f ||
+           sy < static_cast<float>(-64 - row.height) || sy > 240.0f;
+}
+
+void RunBehaviour(const TypeRow& row, Bolt& b) {
+    if (row.behaviour < 0 || row.behaviour >= BoltBehaviourCount) return;
+    boltBehaviours[static_cast<size_t>(row.behaviour)](row, b);
+}
+
 } // namespace
 
-const std::array<BoltBehaviour, BoltBehaviourCount> boltBehaviours = [] {
-    std::array<BoltBehaviour, BoltBehaviourCount> table{};
-    table.fill(NoBoltBehaviour);
-    return table;
-}();
+// Indexed by the behaviour column of boltdata.csv (and of tekidata.csv for map objects).
+const std::array<BoltBehaviour, BoltBehaviourCount> boltBehaviours = {
+    NoBoltBehaviour,     // 0
+    DroppedItem,         // 1
+    StraightShot,        // 2
+    LobbedShot,          // 3
+    DroppingRock,        // 4
+    DiveAndAim,          // 5
+    HeldWeapon,          // 6
+    TimedBomb,           // 7
+    AngledShot,          // 8
+    Flash,               // 9
+    FacingAngledShot,    // 10
+    CurvingShot,         // 11
+    VolleyLauncherA,     // 12
+    VolleyLauncherB,     // 13
+    DelayedAngledShot,   // 14
+    SaggingPlatform,     // 15
+    CyclingPlatform,     // 16
+    NoBoltBehaviour,     // 17
+    LiftLeftFirst,       // 18
+    LiftRightFirst,      // 19
+    LiftUpFirst,         // 20
+    LiftDownFirst,       // 21
+    RollingBomb,         // 22
+    DelayedShot,         // 23
+    VolleyLauncherC,     // 24
+    AimedVolleyLauncher, // 25
+    DelayedDrop,         // 26
+    ThrownBomb,          // 27
+    FloorCrawler,        // 28
+    GridFollower,        // 29
+    SlowStartShot,       // 30
+};
+static_assert(boltBehaviours.size() == 31);
+
+namespace boltrules {
+
+void Defeat(const BoltType& row, Bolt& b) {
+    b.life = 0;
+    DefeatEnemy(row, b);
+}
+
+bool TerrainUnderneath(const BoltType& row, const Bolt& b) {
+    const int px = static_cast<int>(b.x + static_cast<float>(row.width / 2));
+    const int py = static_cast<int>(b.y + static_cast<float>(row.height));
+    return TileClassAt(static_cast<float>(py), static_cast<float>(px)) >= 7;
+}
+
+void MoveAlong(Bolt& b, float angle, float speed) {
+    b.x += std::cos(angle) * speed;
+    b.y += std::sin(angle) * speed;
+}
+
+} // namespace boltrules
 
 int SpawnBolt(int32_t kind, int32_t x, int32_t y, int32_t dir, float param, Body* owner) {
     // A kind outside the table would index past it every frame: refuse it.
@@ -39,6 +122,44 @@ int SpawnBolt(int32_t kind, int32_t x, int32_t y, int32_t dir, float param, Body
     }
     return -1;
 }
-void UpdateBolts() {}
-void UpdateMapObjects() {}
-void DrawBolts() {}
+
+void UpdateBolts() {
+    for (Bolt& b : bolts) {
+        if (b.life <= 0) continue;
+        if (b.kind < 0 || b.kind >= BoltTypeCapacity) {
+            boltrules::Remove(b);
+            continue;
+        }
+        const BoltType& row = boltTypes[static_cast<size_t>(b.kind)];
+        RunBehaviour(row, b);
+        // Also applies to a bolt its behaviour has just defeated.
+        if (OffScreen(row, b)) boltrules::Remove(b);
+    }
+}
+
+void UpdateMapObjects() {
+    for (size_t i = 1; i < mapObjects.size(); ++i) {
+        Body& m = mapObjects[i];
+        if (m.life <= 0) continue;
+        if (m.kind < 0 || m.kind >= EnemyTypeCapacity) continue;
+        RunBehaviour(enemyTypes[static_cast<size_t>(m.kind)], m);
+    }
+}
+
+void DrawBolts() {
+    for (const Bolt& b : bolts) {
+        if (b.life <= 0 || (b.blink & 1) != 0) continue;
+        if (b.kind < 0 || b.kind >= BoltTypeCapacity) continue;
+        const BoltType& row = boltTypes[static_cast<size_t>(b.kind)];
+        if (row.pictures == nullptr) continue;
+        const int cell = row.pictureRow * 6 + b.frame;
+        if (cell < 0 || cell >= CellsOf(row.pictures)) continue;
+        const int sx = static_cast<int>(b.x - static_cast<float>(camera.camX));
+        const int sy = static_cast<int>(b.y - static_cast<float>(camera.camY));
+        if (b.dir == DirRight) {
+            DrawImage(sx, sy, row.pictures[cell], 1);
+        } else {
+            DrawImageMirrored(sx, sy, row.pictures[cell], 1);
+        }
+    }
+}

@@ -1,12 +1,247 @@
+// The hero's sword and five-shot cast, and every contact of a play frame.
+#include <cmath>
+
+#include "effects/bolts.h"
+#include "enemies/defeat.h"
+#include "enemies/spawn.h"
+#include "enemies/types.h"
 #include "player/player.h"
+#include "shell/assets.h"
+#include "shell/game_state.h"
+#include "shell/input.h"
+#include "world/camera.h"
 
 std::array<Body, 6> attackSlots;
 std::array<TypeRow, 3> attackShapes;
 
-void UpdateSword(Body&, const InputState&) {}
-void UpdateShots(Body&, const InputState&, GameState&) {}
-void ResolveHits(Body&, GameState&) {}
-int TouchTest(Body&, Body&, const TypeRow&, const TypeRow&, int) {
-    return 0;
+namespace {
+
+constexpr int32_t SwingFrames = 28;
+constexpr int32_t BladeLiveFrom = 20;
+constexpr int32_t BladeLiveTo = 8;
+constexpr int32_t CastFrames = 48;
+constexpr int32_t VolleyAt = 40;
+constexpr float ShotSpeed = 5.0f;
+constexpr int32_t SwordWidth = 56;
+constexpr int32_t HeroWidth = 16;
+constexpr int32_t HurtFrames = 20;
+constexpr int32_t SafeFrames = 60;
+constexpr int32_t HitProtection = 30;
+constexpr int32_t FullLife = 16;
+constexpr int32_t ShotShape = 2;
+
+constexpr int32_t ClassFragile = 1, ClassGuarding = 2, ClassLiving = 3, ClassSword = 4,
+                  ClassItem = 5;
+
+struct HitBox {
+    int left, right, top, bottom;
+};
+
+HitBox BoxOf(const Body& b, const TypeRow& t) {
+    HitBox box;
+    box.left = static_cast<int>(b.x + static_cast<float>((t.width - t.hitWidth) / 2));
+    box.right = static_cast<int>(b.x + static_cast<float>((t.width + t.hitWidth) / 2));
+    box.top = static_cast<int>(b.y + static_cast<float>((t.height - t.hitHeight) / 2));
+    box.bottom = static_cast<int>(b.y + static_cast<float>((t.height + t.hitHeight) / 2));
+    return box;
 }
-void CollectItem(int32_t, Body&) {}
+
+const TypeRow& ShapeOf(const Body& attack) {
+    const int32_t s = attack.shape;
+    return attackShapes[static_cast<size_t>(s >= 0 && s < 3 ? s : ShotShape)];
+}
+
+void CountStageDamage(GameState& g) {
+    if (g.stageDamage < 9999) g.stageDamage += 1;
+}
+
+void AddPoints(int32_t points) {
+    score = score > INT32_MAX - points ? INT32_MAX : score + points;
+}
+
+} // namespace
+
+void UpdateSword(Body& hero, const InputState& in) {
+    Body& blade = attackSlots[0];
+    // The long sword reaches 8 pixels further forward while the hero last moved right.
+    const int32_t o = hero.swordLevel == 1 && hero.moveDir != DirLeft ? 0 : 8;
+    if ((in.pressed & ActionAttack) != 0 && hero.attackTimer <= 0 && hero.hurtTimer == 0 &&
+        hero.state != 4) {
+        hero.attackTimer = SwingFrames;
+    }
+    if (hero.attackTimer == BladeLiveFrom && hero.casting == 0) {
+        blade.active = 1;
+        blade.facing = hero.facing;
+        blade.shape = hero.swordLevel;
+        PlaySound(SndSwing06h);
+    }
+    if (hero.attackTimer < BladeLiveTo && blade.active != 0) blade.active = 0;
+    blade.y = hero.y + (hero.state == 3 ? 11.0f : 3.0f);
+    if (hero.attackTimer > 0) {
+        blade.x = hero.facing == DirRight ? hero.x - static_cast<float>(o)
+                                          : hero.x - SwordWidth + HeroWidth + o;
+        hero.attackTimer -= 1;
+        if (hero.attackTimer > 0) return;
+    }
+    blade.active = 0;
+    hero.casting = 0;
+}
+
+void UpdateShots(Body& hero, const InputState& in, GameState& g) {
+    int32_t flying = 0;
+    for (size_t k = 1; k < attackSlots.size(); ++k) flying += attackSlots[k].active;
+    Body& lead = attackSlots[1]; // its facing steers the whole volley
+    if ((in.pressed & ActionShoot) != 0 && hero.attackTimer <= 0 && hero.hurtTimer == 0 &&
+        flying <= 0 && g.specialShots >= 1) {
+        hero.attackTimer = CastFrames;
+        hero.casting = 1;
+        lead.facing = hero.facing;
+    }
+    if (hero.attackTimer == VolleyAt && hero.casting == 1) {
+        PlaySound(SndGun23);
+        g.specialShots -= 1;
+        for (size_t k = 1; k < attackSlots.size(); ++k) {
+            Body& shot = attackSlots[k];
+            shot.active = 1;
+            shot.shape = ShotShape;
+            shot.x = lead.facing == DirLeft ? hero.x - 16.0f : hero.x + 16.0f;
+            shot.y = hero.y + 3.0f;
+            shot.angle = -1.0f + 0.5f * static_cast<float>(k - 1);
+        }
+    }
+    if (hero.attackTimer == 1 && hero.casting == 1) PlaySound(SndWeapon00);
+    const float s = lead.facing == DirLeft ? -1.0f : 1.0f;
+    for (size_t k = 1; k < attackSlots.size(); ++k) {
+        Body& shot = attackSlots[k];
+        if (shot.active <= 0) continue;
+        shot.x += std::cos(shot.angle) * ShotSpeed * s;
+        shot.y += std::sin(shot.angle) * ShotSpeed * s;
+        const float sx = shot.x - static_cast<float>(camera.camX);
+        if (sx > 320.0f || sx < -48.0f || shot.y > 240.0f || shot.y < -48.0f) shot.active = 0;
+    }
+}
+
+void ResolveHits(Body& hero, GameState& g) {
+    if (hero.life <= 0) return;
+    for (Body& e : enemies) {
+        if (e.life <= 0 || e.kind < 0 || e.kind >= EnemyTypeCapacity) continue;
+        const EnemyType& type = enemyTypes[static_cast<size_t>(e.kind)];
+        if (type.hitClass == 0 || e.noHarm != 0) continue;
+        if (TouchTest(hero, e, type, heroShape, TouchHero) == 1) CountStageDamage(g);
+        for (Body& attack : attackSlots) {
+            if (attack.active > 0) TouchTest(e, attack, ShapeOf(attack), type, TouchAttack);
+        }
+    }
+    for (Bolt& b : bolts) {
+        if (b.life <= 0 || b.kind < 0 || b.kind >= BoltTypeCapacity) continue;
+        if (TouchTest(hero, b, boltTypes[static_cast<size_t>(b.kind)], heroShape, TouchHero) == 1) {
+            CountStageDamage(g);
+        }
+    }
+    for (Body& f : fixedObjects) {
+        if (f.life <= 0 || f.kind < 0 || f.kind >= EnemyTypeCapacity) continue;
+        const EnemyType& type = enemyTypes[static_cast<size_t>(f.kind)];
+        for (Body& attack : attackSlots) {
+            if (attack.active <= 0 || ShapeOf(attack).hitClass == 0) continue;
+            TouchTest(f, attack, ShapeOf(attack), type, TouchAttack);
+        }
+    }
+}
+
+int TouchTest(Body& obj, Body& other, const TypeRow& otherType, const TypeRow& objType, int mode) {
+    const HitBox o = BoxOf(other, otherType);
+    HitBox b = BoxOf(obj, objType);
+    if (obj.state == 3) b.top += 8; // crouching
+    if (!(o.left < b.right && b.left < o.right && o.top < b.bottom && b.top < o.bottom)) return 0;
+
+    // What the contact does to the other body.
+    if (otherType.hitClass == ClassFragile) {
+        if (objType.hitClass == ClassLiving) {
+            other.life = 0;
+            DefeatEnemy(otherType, other);
+        }
+    } else if (otherType.hitClass == ClassItem) {
+        other.life = 0;
+        other.inUse = 0;
+        CollectItem(otherType.dropKind, obj);
+    }
+
+    // What it does to obj.
+    switch (objType.hitClass) {
+    case ClassFragile:
+        obj.life = 0;
+        DefeatEnemy(objType, obj);
+        return 0;
+    case ClassGuarding:
+        if (obj.blink > 0 && otherType.hitClass != ClassFragile) return 0;
+        // A raised guard stops a sword from the front.
+        if (obj.guard == 1 && obj.dir != other.facing && otherType.hitClass == ClassSword) {
+            PlaySound(SndMetal27a);
+            obj.blink = HitProtection;
+            return 0;
+        }
+        obj.life = 0;
+        DefeatEnemy(objType, obj);
+        return 0;
+    case ClassLiving:
+        if (mode == TouchAttack) {
+            // Protection after a hit stops swords, never shots.
+            if (obj.blink > 0 && otherType.hitClass != ClassFragile) return 0;
+            if (obj.life <= 0) {
+                DefeatEnemy(objType, obj);
+                return 0;
+            }
+            if (otherType.hitClass != ClassFragile) PlaySound(SndHitS06);
+            obj.blink = HitProtection;
+            obj.life -= otherType.damage;
+            DefeatEnemy(objType, obj);
+            return 0;
+        }
+        if (otherType.damage < 1 || obj.safeTimer > 0 || other.noHarm > 0) return 0;
+        obj.facing = obj.x < other.x ? DirRight : DirLeft; // turns toward what hit him
+        PlaySound(SndHitP00a);
+        obj.life -= otherType.damage;
+        obj.hurtTimer = HurtFrames;
+        obj.safeTimer = SafeFrames;
+        obj.attackTimer = 0;
+        return 1;
+    default: return 0;
+    }
+}
+
+void CollectItem(int32_t kind, Body& hero) {
+    switch (kind) {
+    case 1:
+    case 2:
+        if (hero.life >= FullLife) {
+            PlaySound(SndCoin03);
+            AddPoints(1000);
+        } else {
+            PlaySound(SndPower09);
+            hero.life = kind == 1 ? hero.life + 6 : FullLife;
+            if (hero.life > FullLife) hero.life = FullLife;
+        }
+        break;
+    case 3:
+        PlaySound(SndVoice012Low);
+        if (game.lives <= 8) game.lives += 1;
+        break;
+    case 4:
+        PlaySound(SndWeapon00);
+        if (game.specialShots <= 4) game.specialShots += 1;
+        break;
+    case 5:
+        PlaySound(SndVoice012Low);
+        if (hero.swordLevel == 1) {
+            AddPoints(1000);
+        } else {
+            hero.swordLevel = 1;
+        }
+        break;
+    case 6:
+        PlaySound(SndMetal27a);
+        hero.safeTimer = 180;
+        break;
+    default: break;
+    }
+}
