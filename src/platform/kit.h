@@ -121,6 +121,8 @@ const uint32_t* FramePixels();
 bool WriteFramePng(const char* path);
 // Resets the kit's state for tests: clears handles, sounds, files and the message log.
 void ResetKitForTests();
+// How many playback buffers of a sound are sounding now (0 for an invalid handle); for tests.
+int SoundVoicesPlaying(int handle);
 
 // The generator's whole state, for tools that snapshot and restore the game between frames.
 struct RandomSnapshot {

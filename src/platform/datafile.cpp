@@ -1,0 +1,131 @@
+// Line-oriented reading of the game's text files. Files are read through a fixed buffer per
+// open file (POSIX read), so reading a map during play allocates nothing.
+#include "platform/kit_internal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+
+namespace kit {
+namespace {
+
+constexpr int MaxDataFiles = 16;
+constexpr int BufferSize = 4096;
+
+struct DataFile {
+    int fd = -1;
+    int start = 0; // first unread byte in `bytes`
+    int end = 0;   // one past the last buffered byte
+    bool eof = false;
+    std::array<char, BufferSize> bytes;
+};
+
+std::array<DataFile, MaxDataFiles> files;
+
+// Makes at least `count` unread bytes available unless the file ends first; returns how many
+// are available.
+int Fill(DataFile& f, int count) {
+    if (f.end - f.start >= count || f.eof) return f.end - f.start;
+    if (f.start > 0) {
+        std::memmove(f.bytes.data(), f.bytes.data() + f.start,
+                     static_cast<size_t>(f.end - f.start));
+        f.end -= f.start;
+        f.start = 0;
+    }
+    while (f.end - f.start < count && !f.eof) {
+        ssize_t got = ::read(f.fd, f.bytes.data() + f.end, static_cast<size_t>(BufferSize - f.end));
+        if (got <= 0) {
+            f.eof = true; // a read error ends the file as well
+        } else {
+            f.end += static_cast<int>(got);
+        }
+    }
+    return f.end - f.start;
+}
+
+// True when the unread bytes begin with CR LF.
+bool AtLineEnd(DataFile& f) {
+    return Fill(f, 2) >= 2 && f.bytes[f.start] == '\r' && f.bytes[f.start + 1] == '\n';
+}
+
+DataFile* FindFile(int file) {
+    if (file < 1 || file > MaxDataFiles || files[file - 1].fd < 0) return nullptr;
+    return &files[file - 1];
+}
+
+} // namespace
+
+void ResetDataFiles() {
+    for (int i = 1; i <= MaxDataFiles; ++i) CloseDataFile(i);
+}
+
+void CopyText(char* out, size_t size, const char* text) {
+    if (size == 0) return;
+    size_t i = 0;
+    for (; text != nullptr && text[i] != '\0' && i + 1 < size; ++i) out[i] = text[i];
+    out[i] = '\0';
+}
+
+} // namespace kit
+
+using namespace kit;
+
+void NativePath(const char* path, char* out, int size) {
+    if (out == nullptr || size <= 0) return;
+    int i = 0;
+    for (; path != nullptr && path[i] != '\0' && i < size - 1; ++i) {
+        out[i] = path[i] == '\\' ? '/' : path[i];
+    }
+    out[i] = '\0';
+}
+
+int OpenDataFile(const char* path) {
+    if (path == nullptr) return 0;
+    for (int i = 0; i < MaxDataFiles; ++i) {
+        if (files[i].fd >= 0) continue;
+        char native[1024];
+        NativePath(path, native, sizeof native);
+        int fd = ::open(native, O_RDONLY);
+        if (fd < 0) return 0;
+        files[i].fd = fd;
+        files[i].start = files[i].end = 0;
+        files[i].eof = false;
+        return i + 1;
+    }
+    return 0;
+}
+
+int ReadLine(char* buffer, int size, int file) {
+    DataFile* f = FindFile(file);
+    if (f == nullptr || buffer == nullptr || size <= 0) return -1;
+    if (Fill(*f, 1) == 0) {
+        buffer[0] = '\0';
+        return -1;
+    }
+    int length = 0;
+    while (length < size - 1) {
+        if (AtLineEnd(*f)) {
+            f->start += 2;
+            buffer[length] = '\0';
+            return 0;
+        }
+        if (Fill(*f, 1) == 0) break; // last line without CR LF
+        buffer[length++] = f->bytes[f->start++];
+    }
+    // A full piece: when the line ends exactly here, take its CR LF too so that no empty line
+    // follows.
+    if (AtLineEnd(*f)) f->start += 2;
+    buffer[length] = '\0';
+    return 0;
+}
+
+void CloseDataFile(int file) {
+    DataFile* f = FindFile(file);
+    if (f == nullptr) return;
+    ::close(f->fd);
+    f->fd = -1;
+    f->start = f->end = 0;
+    f->eof = false;
+}

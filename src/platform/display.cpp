@@ -1,0 +1,219 @@
+// Start-up, the window and its presentation, the clock and the loop passes.
+#include "platform/kit_internal.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace kit {
+namespace {
+
+char windowTitle[256] = "Grandulo";
+bool windowed = false;
+double windowScale = 1.0;
+bool doubleSize = false;
+int modeWidth = ScreenWidth;
+int modeHeight = ScreenHeight;
+
+bool started = false;
+bool windowClosed = false;
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+
+// The largest window that fits the usable desktop: the requested scale, lowered in whole
+// steps, never below 1x the base display.
+void WindowSize(int baseWidth, int baseHeight, int* width, int* height) {
+    double scale = windowScale > 0 ? windowScale : 1.0;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        while (scale > 1.0 && (baseWidth * scale > usable.w || baseHeight * scale > usable.h)) {
+            scale = std::max(1.0, scale - 1.0);
+        }
+    }
+    *width = static_cast<int>(baseWidth * scale);
+    *height = static_cast<int>(baseHeight * scale);
+}
+
+bool OpenWindow() {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // The base display: 640 x 480 showing every frame doubled, or the logical screen itself.
+    bool large = doubleSize && modeWidth >= ScreenWidth * 2 && modeHeight >= ScreenHeight * 2;
+    int baseWidth = large ? ScreenWidth * 2 : ScreenWidth;
+    int baseHeight = large ? ScreenHeight * 2 : ScreenHeight;
+    int width = baseWidth;
+    int height = baseHeight;
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    if (windowed) {
+        WindowSize(baseWidth, baseHeight, &width, &height);
+    } else {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                              height, flags);
+    if (window == nullptr) return false;
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer == nullptr) return false;
+    // Keeps the aspect ratio, centred, black bars where the shape differs.
+    SDL_RenderSetLogicalSize(renderer, baseWidth, baseHeight);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                ScreenWidth, ScreenHeight);
+    return texture != nullptr;
+}
+
+void CloseWindow() {
+    if (texture != nullptr) SDL_DestroyTexture(texture);
+    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    if (window != nullptr) SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+}
+
+void Present(const uint32_t* pixels) {
+    if (renderer == nullptr) return;
+    SDL_UpdateTexture(texture, nullptr, pixels, ScreenWidth * static_cast<int>(sizeof(uint32_t)));
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+}
+
+// Pumps the event queue; true when a key or joypad button went down.
+bool PumpEvents() {
+    bool pressed = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        if (event.type == SDL_QUIT) windowClosed = true;
+        if (event.type == SDL_KEYDOWN && event.key.repeat == 0) pressed = true;
+        if (event.type == SDL_CONTROLLERBUTTONDOWN || event.type == SDL_JOYBUTTONDOWN) {
+            pressed = true;
+        }
+        InputEvent(&event);
+    }
+    return pressed;
+}
+
+} // namespace
+} // namespace kit
+
+using namespace kit;
+
+void SetWindowTitle(const char* text) {
+    CopyText(windowTitle, sizeof windowTitle, text);
+    if (window != nullptr) SDL_SetWindowTitle(window, windowTitle);
+}
+
+void SetKitLogging(int) {
+    // The kit keeps no log file.
+}
+
+void SetWindowedMode(int on) {
+    windowed = on != 0;
+}
+
+void SetWindowScale(double factor, double) {
+    // One factor for both axes: the game always passes -1 (the same) for the second.
+    windowScale = factor > 0 ? factor : 1.0;
+}
+
+void SetScreenMode(int width, int height, int, int) {
+    modeWidth = width;
+    modeHeight = height;
+}
+
+void SetDoubleSizeDisplay(int on) {
+    doubleSize = on != 0;
+}
+
+void SetFullScreenResolutionRule(int) {
+    // Full screen always keeps the desktop resolution and scales the picture to it.
+}
+
+int StartKit() {
+    if (started) return 0;
+    windowClosed = false;
+    passes = 0;
+    if (headless) {
+        started = true;
+        SeedRandom(static_cast<uint32_t>(NowMs()));
+        return 0;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "grandulo: cannot start SDL: %s\n", SDL_GetError());
+        return -1;
+    }
+    if (!OpenWindow()) {
+        std::fprintf(stderr, "grandulo: cannot open the window: %s\n", SDL_GetError());
+        CloseWindow();
+        SDL_Quit();
+        return -1;
+    }
+    SDL_ShowCursor(windowed ? SDL_ENABLE : SDL_DISABLE);
+    OpenInput();
+    if (!OpenAudio()) {
+        std::fprintf(stderr, "grandulo: no sound device (%s); playing silently\n", SDL_GetError());
+    }
+    started = true;
+    SeedRandom(static_cast<uint32_t>(NowMs()));
+    return 0;
+}
+
+void EndKit() {
+    if (!started) return;
+    started = false;
+    ResetSounds();
+    CloseAudio();
+    ResetDataFiles();
+    CloseFont();
+    if (!headless) {
+        CloseInput();
+        CloseWindow();
+        SDL_Quit();
+    }
+}
+
+int ProcessWindowMessages() {
+    if (headless) {
+        if (passes >= passLimit) return -1;
+        ++passes;
+        return 0;
+    }
+    ++passes;
+    if (started) PumpEvents();
+    return windowClosed ? -1 : 0;
+}
+
+void PresentFrame() {
+    if (headless) {
+        TakeShots();
+        return;
+    }
+    Present(ComposePresented());
+}
+
+int32_t NowMs() {
+    if (headless) {
+        int64_t elapsed = 16 * std::max<int64_t>(0, passes - 1);
+        return static_cast<int32_t>((static_cast<int64_t>(clockStart) + elapsed) & 0x7fffffff);
+    }
+    return static_cast<int32_t>(SDL_GetTicks() & 0x7fffffffu);
+}
+
+void SleepMs(int ms) {
+    if (headless || ms <= 0) return;
+    SDL_Delay(static_cast<Uint32>(ms));
+}
+
+void HoldMessages() {
+    if (headless || !started || window == nullptr) return;
+    PumpEvents(); // presses made before the messages appeared do not count
+    while (!windowClosed) {
+        if (PumpEvents()) break;
+        Present(ComposePresented());
+        SDL_Delay(16);
+    }
+}

@@ -1,0 +1,171 @@
+// The 320 x 240 software framebuffer and every pixel operation on it.
+#include "platform/images.h"
+#include "platform/kit_internal.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace kit {
+
+uint32_t frame[PixelCount];
+uint32_t* target = frame;
+int blendMode = BlendNone;
+
+namespace {
+
+inline uint32_t Multiply(uint32_t dst, uint32_t src) {
+    uint32_t r = ((dst >> 16) & 0xff) * ((src >> 16) & 0xff) / 255;
+    uint32_t g = ((dst >> 8) & 0xff) * ((src >> 8) & 0xff) / 255;
+    uint32_t b = (dst & 0xff) * (src & 0xff) / 255;
+    return (r << 16) | (g << 8) | b;
+}
+
+void DrawCell(int x, int y, int handle, int transparent, bool mirrored) {
+    const Cell* cell = FindCell(handle);
+    if (cell == nullptr || noRaster) return;
+    const Picture& picture = pictures[cell->picture];
+    // The visible part of the cell, in cell coordinates.
+    int cx0 = std::max(0, -x);
+    int cy0 = std::max(0, -y);
+    int cx1 = std::min(cell->width, ScreenWidth - x);
+    int cy1 = std::min(cell->height, ScreenHeight - y);
+    if (cx0 >= cx1 || cy0 >= cy1) return;
+    bool keyed = transparent != 0;
+    bool multiply = blendMode == BlendMultiply;
+    for (int cy = cy0; cy < cy1; ++cy) {
+        const uint32_t* src =
+            picture.pixels.data() + static_cast<ptrdiff_t>(cell->y + cy) * picture.width + cell->x;
+        uint32_t* dst = target + (y + cy) * ScreenWidth + x;
+        if (!mirrored && !keyed && !multiply) {
+            for (int cx = cx0; cx < cx1; ++cx) dst[cx] = src[cx] & 0xffffff;
+            continue;
+        }
+        for (int cx = cx0; cx < cx1; ++cx) {
+            uint32_t p = mirrored ? src[cell->width - 1 - cx] : src[cx];
+            if (keyed && (p & KeyBit) != 0) continue;
+            p &= 0xffffff;
+            dst[cx] = multiply ? Multiply(dst[cx], p) : p;
+        }
+    }
+}
+
+} // namespace
+
+void BlendPixel(uint32_t* dst, uint32_t colour) {
+    *dst = blendMode == BlendMultiply ? Multiply(*dst, colour) : (colour & 0xffffff);
+}
+
+// Fills x1..x2-1, y1..y2-1 clipped to the screen.
+void FillRect(int x1, int y1, int x2, int y2, uint32_t colour) {
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, ScreenWidth);
+    y2 = std::min(y2, ScreenHeight);
+    if (x1 >= x2 || y1 >= y2) return;
+    for (int y = y1; y < y2; ++y) {
+        uint32_t* row = target + y * ScreenWidth;
+        for (int x = x1; x < x2; ++x) BlendPixel(&row[x], colour);
+    }
+}
+
+bool WritePng(const char* path, const uint32_t* pixels, int width, int height) {
+    FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        std::fclose(file);
+        return false;
+    }
+    static uint8_t row[ScreenWidth * 3 * 4];
+    bool ok = width > 0 && width <= ScreenWidth * 4;
+    if (ok && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                     8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                uint32_t p = pixels[y * width + x];
+                row[x * 3] = static_cast<uint8_t>(p >> 16);
+                row[x * 3 + 1] = static_cast<uint8_t>(p >> 8);
+                row[x * 3 + 2] = static_cast<uint8_t>(p);
+            }
+            png_write_row(png, row);
+        }
+        png_write_end(png, nullptr);
+    } else {
+        ok = false;
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0 && ok;
+}
+
+} // namespace kit
+
+using namespace kit;
+
+uint32_t MakeColor(int r, int g, int b) {
+    return (static_cast<uint32_t>(r & 0xff) << 16) | (static_cast<uint32_t>(g & 0xff) << 8) |
+           static_cast<uint32_t>(b & 0xff);
+}
+
+void SetDrawTarget(int) {
+    // Drawing always goes to the framebuffer; PresentFrame shows it.
+}
+
+void ClearScreen() {
+    if (noRaster) return;
+    std::memset(frame, 0, sizeof frame);
+}
+
+void DrawImage(int x, int y, int handle, int transparent) {
+    DrawCell(x, y, handle, transparent, false);
+}
+
+void DrawImageMirrored(int x, int y, int handle, int transparent) {
+    DrawCell(x, y, handle, transparent, true);
+}
+
+void DrawFilledBox(int x1, int y1, int x2, int y2, uint32_t colour, int filled) {
+    if (noRaster || x1 >= x2 || y1 >= y2) return;
+    if (filled != 0) {
+        FillRect(x1, y1, x2, y2, colour);
+        return;
+    }
+    FillRect(x1, y1, x2, y1 + 1, colour);
+    if (y2 - 1 > y1) FillRect(x1, y2 - 1, x2, y2, colour);
+    FillRect(x1, y1 + 1, x1 + 1, y2 - 1, colour);
+    if (x2 - 1 > x1) FillRect(x2 - 1, y1 + 1, x2, y2 - 1, colour);
+}
+
+// Mode 4 multiplies every channel (screen x source / 255); the parameter is not used, the game
+// always blends fully. Any other mode draws plainly.
+void SetBlend(int mode, int) {
+    blendMode = mode == BlendMultiply ? BlendMultiply : BlendNone;
+}
+
+void SetBrightness(int, int, int) {
+    // The game only ever sets full brightness.
+}
+
+const uint32_t* FramePixels() {
+    return frame;
+}
+
+bool WriteFramePng(const char* path) {
+    return path != nullptr && WritePng(path, frame, ScreenWidth, ScreenHeight);
+}
+
+namespace kit {
+void ResetFramebuffer() {
+    std::memset(frame, 0, sizeof frame);
+    target = frame;
+    blendMode = BlendNone;
+}
+} // namespace kit

@@ -1,0 +1,187 @@
+// The headless backend: loop passes instead of a window, a virtual clock, the pad script and
+// the screenshots of chosen passes.
+#include "platform/kit_internal.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+bool headless = false;
+bool noRaster = false;
+int64_t passes = 0;
+int64_t passLimit = 1000000;
+int32_t clockStart = 0;
+
+namespace {
+
+// One line of the pad script: `bits` (or Escape) held from `firstPass` for `count` passes.
+struct PadRun {
+    int64_t firstPass;
+    int64_t count;
+    int32_t bits;
+    bool escape;
+};
+
+std::vector<PadRun> padRuns;
+
+int shotCount = 0;
+std::array<int64_t, MaxShots> shotPass{};
+std::array<std::array<char, 1024>, MaxShots> shotPath{};
+
+std::string Trim(const std::string& text) {
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && std::isspace(static_cast<unsigned char>(text[first])) != 0) ++first;
+    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1])) != 0) --last;
+    return text.substr(first, last - first);
+}
+
+bool ParseHex(const std::string& text, int32_t* value) {
+    std::string digits = text;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits = digits.substr(2);
+    }
+    if (digits.empty() || digits.size() > 8) return false;
+    for (char c : digits) {
+        if (std::isxdigit(static_cast<unsigned char>(c)) == 0) return false;
+    }
+    *value = static_cast<int32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+    return true;
+}
+
+bool ParseCount(const std::string& text, int64_t* count) {
+    if (text.empty() || text.size() > 12) return false;
+    for (char c : text) {
+        if (std::isdigit(static_cast<unsigned char>(c)) == 0) return false;
+    }
+    *count = std::strtoll(text.c_str(), nullptr, 10);
+    return *count >= 1;
+}
+
+// Parses one script line (comment already removed) into `run`; false when malformed.
+bool ParsePadLine(const std::string& line, PadRun* run) {
+    std::string value = line;
+    run->count = 1;
+    size_t star = line.find('*');
+    if (star != std::string::npos) {
+        value = Trim(line.substr(0, star));
+        if (!ParseCount(Trim(line.substr(star + 1)), &run->count)) return false;
+    }
+    std::string lower = value;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    run->escape = lower == "esc";
+    // The Escape key also shows in the pad bits, as on the keyboard.
+    run->bits = run->escape ? 0x1000 : 0;
+    return run->escape || ParseHex(value, &run->bits);
+}
+
+bool LoadPadScript(const char* path) {
+    padRuns.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "grandulo: cannot read the pad script %s: %s\n", path,
+                     std::strerror(errno));
+        return false;
+    }
+    std::string line;
+    int64_t next = 1;
+    for (int number = 1; std::getline(in, line); ++number) {
+        size_t hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        line = Trim(line);
+        if (line.empty()) continue;
+        PadRun run{};
+        if (!ParsePadLine(line, &run)) {
+            std::fprintf(stderr,
+                         "grandulo: %s line %d: expected a hex number or esc, optionally *COUNT\n",
+                         path, number);
+            padRuns.clear();
+            return false;
+        }
+        run.firstPass = next;
+        next += run.count;
+        padRuns.push_back(run);
+    }
+    return true;
+}
+
+// The run covering `pass`, or nullptr past the end of the script.
+const PadRun* FindRun(int64_t pass) {
+    auto it = std::upper_bound(padRuns.begin(), padRuns.end(), pass,
+                               [](int64_t p, const PadRun& run) { return p < run.firstPass; });
+    if (it == padRuns.begin()) return nullptr;
+    const PadRun& run = *(it - 1);
+    return pass < run.firstPass + run.count ? &run : nullptr;
+}
+
+} // namespace
+
+int32_t ScriptPad(int64_t pass) {
+    const PadRun* run = FindRun(pass);
+    return run != nullptr ? run->bits : 0;
+}
+
+bool ScriptEscape(int64_t pass) {
+    const PadRun* run = FindRun(pass);
+    return run != nullptr && run->escape;
+}
+
+void TakeShots() {
+    const uint32_t* picture = nullptr;
+    for (int i = 0; i < shotCount; ++i) {
+        if (shotPass[i] != passes) continue;
+        if (picture == nullptr) picture = ComposePresented();
+        if (!WritePng(shotPath[i].data(), picture, ScreenWidth, ScreenHeight)) {
+            std::fprintf(stderr, "grandulo: cannot write %s\n", shotPath[i].data());
+        }
+    }
+}
+
+void ResetHeadlessPasses() {
+    passes = 0;
+}
+
+} // namespace kit
+
+using namespace kit;
+
+bool UseHeadless(const HeadlessConfig& config) {
+    headless = true;
+    noRaster = config.noRaster;
+    passLimit = config.frames;
+    clockStart = config.clockStart;
+    passes = 0;
+    shotCount = std::clamp(config.shotCount, 0, MaxShots);
+    for (int i = 0; i < shotCount; ++i) {
+        shotPass[i] = config.shotPass[i];
+        CopyText(shotPath[i].data(), shotPath[i].size(), config.shotPath[i]);
+    }
+    padRuns.clear();
+    return config.padPath == nullptr || LoadPadScript(config.padPath);
+}
+
+bool IsHeadless() {
+    return headless;
+}
+
+int64_t KitPasses() {
+    return passes;
+}
+
+void ResetKitForTests() {
+    ResetImages();
+    ResetSounds();
+    ResetDataFiles();
+    ResetMessages();
+    ResetFramebuffer();
+    passes = 0;
+}

@@ -1,0 +1,165 @@
+// Keyboard and joypad 1 as the pad bit set; the headless backend reads its pad script instead.
+#include "platform/kit_internal.h"
+
+#include <SDL.h>
+
+#include <array>
+
+namespace kit {
+namespace {
+
+// Stick travel (of 32767) before it counts as a direction.
+constexpr int StickDeadZone = 16000;
+// Trigger travel (of 32767) before it counts as a button press.
+constexpr int TriggerThreshold = 16000;
+
+struct KeyBit {
+    SDL_Scancode key;
+    int32_t bit;
+};
+
+constexpr std::array<KeyBit, 18> keyBits = {{
+    {SDL_SCANCODE_DOWN, PadDown},
+    {SDL_SCANCODE_KP_2, PadDown},
+    {SDL_SCANCODE_LEFT, PadLeft},
+    {SDL_SCANCODE_KP_4, PadLeft},
+    {SDL_SCANCODE_RIGHT, PadRight},
+    {SDL_SCANCODE_KP_6, PadRight},
+    {SDL_SCANCODE_UP, PadUp},
+    {SDL_SCANCODE_KP_8, PadUp},
+    {SDL_SCANCODE_Z, PadButton1 << 0},
+    {SDL_SCANCODE_X, PadButton1 << 1},
+    {SDL_SCANCODE_C, PadButton1 << 2},
+    {SDL_SCANCODE_A, PadButton1 << 3},
+    {SDL_SCANCODE_S, PadButton1 << 4},
+    {SDL_SCANCODE_D, PadButton1 << 5},
+    {SDL_SCANCODE_Q, PadButton1 << 6},
+    {SDL_SCANCODE_W, PadButton1 << 7},
+    {SDL_SCANCODE_ESCAPE, PadButton1 << 8},
+    {SDL_SCANCODE_SPACE, PadButton1 << 9},
+}};
+
+// Controller buttons in the order of pad buttons 1, 2, 3, ...; the two triggers follow them.
+constexpr std::array<SDL_GameControllerButton, 17> controllerButtons = {
+    SDL_CONTROLLER_BUTTON_A,
+    SDL_CONTROLLER_BUTTON_B,
+    SDL_CONTROLLER_BUTTON_X,
+    SDL_CONTROLLER_BUTTON_Y,
+    SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+    SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    SDL_CONTROLLER_BUTTON_BACK,
+    SDL_CONTROLLER_BUTTON_START,
+    SDL_CONTROLLER_BUTTON_LEFTSTICK,
+    SDL_CONTROLLER_BUTTON_RIGHTSTICK,
+    SDL_CONTROLLER_BUTTON_GUIDE,
+    SDL_CONTROLLER_BUTTON_MISC1,
+    SDL_CONTROLLER_BUTTON_PADDLE1,
+    SDL_CONTROLLER_BUTTON_PADDLE2,
+    SDL_CONTROLLER_BUTTON_PADDLE3,
+    SDL_CONTROLLER_BUTTON_PADDLE4,
+    SDL_CONTROLLER_BUTTON_TOUCHPAD,
+};
+constexpr int TriggerButton = 12; // LT is button 12, RT button 13
+static_assert(TriggerButton == 12);
+
+bool inputOpen = false;
+SDL_GameController* pad = nullptr;
+SDL_JoystickID padId = -1;
+
+void OpenFirstController() {
+    if (pad != nullptr) return;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_IsGameController(i) == SDL_FALSE) continue;
+        pad = SDL_GameControllerOpen(i);
+        if (pad != nullptr) {
+            padId = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+            return;
+        }
+    }
+}
+
+int32_t ButtonBit(int button) {
+    return button >= 1 && button <= 24 ? PadButton1 << (button - 1) : 0;
+}
+
+int32_t ControllerBits() {
+    if (pad == nullptr) return 0;
+    int32_t bits = 0;
+    auto held = [](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(pad, b) != 0; };
+    int x = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
+    int y = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
+    if (held(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || y > StickDeadZone) bits |= PadDown;
+    if (held(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || x < -StickDeadZone) bits |= PadLeft;
+    if (held(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || x > StickDeadZone) bits |= PadRight;
+    if (held(SDL_CONTROLLER_BUTTON_DPAD_UP) || y < -StickDeadZone) bits |= PadUp;
+    for (size_t i = 0; i < controllerButtons.size(); ++i) {
+        // Buttons 1..11 come first; the rest follow the triggers.
+        int button = i < 11 ? static_cast<int>(i) + 1 : static_cast<int>(i) + 3;
+        if (held(controllerButtons[i])) bits |= ButtonBit(button);
+    }
+    if (SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > TriggerThreshold) {
+        bits |= ButtonBit(TriggerButton);
+    }
+    if (SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > TriggerThreshold) {
+        bits |= ButtonBit(TriggerButton + 1);
+    }
+    return bits;
+}
+
+} // namespace
+
+void OpenInput() {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return; // keyboard only
+    inputOpen = true;
+    OpenFirstController();
+}
+
+void CloseInput() {
+    if (pad != nullptr) SDL_GameControllerClose(pad);
+    pad = nullptr;
+    padId = -1;
+    if (inputOpen) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    inputOpen = false;
+}
+
+bool InputEvent(const void* sdlEvent) {
+    const auto& event = *static_cast<const SDL_Event*>(sdlEvent);
+    if (!inputOpen) return false;
+    if (event.type == SDL_CONTROLLERDEVICEADDED) {
+        OpenFirstController();
+        return true;
+    }
+    if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
+        if (pad != nullptr && event.cdevice.which == padId) {
+            SDL_GameControllerClose(pad);
+            pad = nullptr;
+            padId = -1;
+            OpenFirstController(); // another joypad may take its place
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace kit
+
+using namespace kit;
+
+int IsKeyDown(int keyCode) {
+    if (keyCode != KeyEscape) return 0;
+    if (headless) return ScriptEscape(passes) ? 1 : 0;
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    return keys != nullptr && keys[SDL_SCANCODE_ESCAPE] != 0 ? 1 : 0;
+}
+
+int32_t ReadPad() {
+    if (headless) return ScriptPad(passes);
+    int32_t bits = 0;
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    if (keys != nullptr) {
+        for (const KeyBit& k : keyBits) {
+            if (keys[k.key] != 0) bits |= k.bit;
+        }
+    }
+    return bits | ControllerBits();
+}
