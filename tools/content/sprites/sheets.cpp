@@ -1,0 +1,471 @@
+// The sheet language: text files of commands (':word ...') and pixel rows over the palette.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "sprites.h"
+
+namespace sprites {
+
+namespace {
+
+struct Style {
+    std::vector<uint8_t> rows;
+    int shadow = -1;
+};
+
+struct Compiler {
+    const Palette& pal;
+    const Font& font;
+    std::vector<Sheet>& sheets;
+    std::map<std::string, Style> styles;
+    Sheet* cur = nullptr;
+    Pen pen;
+    int row = -1; // next pixel row of the current block, -1 when no block is open
+    std::string err;
+    std::string where;
+
+    bool Fail(const std::string& msg) {
+        err = where + ": " + msg;
+        return false;
+    }
+
+    bool Colour(const std::string& s, uint8_t& out) {
+        if (s.size() != 1 || static_cast<unsigned char>(s[0]) >= 128)
+            return Fail("'" + s + "' is not a colour key");
+        int v = pal.byChar[static_cast<unsigned char>(s[0])];
+        if (v == -2) {
+            out = kClear;
+            return true;
+        }
+        if (v < 0) return Fail("'" + s + "' is not in the palette");
+        out = uint8_t(v);
+        return true;
+    }
+
+    static bool Int(const std::string& s, int& out) {
+        char* end = nullptr;
+        long v = std::strtol(s.c_str(), &end, 10);
+        if (s.empty() || *end != 0) return false;
+        out = int(v);
+        return true;
+    }
+
+    bool Ints(const std::vector<std::string>& w, size_t from, size_t n, int* out) {
+        if (w.size() < from + n)
+            return Fail("'" + w[0] + "' needs " + std::to_string(n) + " numbers");
+        for (size_t i = 0; i < n; ++i)
+            if (!Int(w[from + i], out[i])) return Fail("'" + w[from + i] + "' is not a number");
+        return true;
+    }
+
+    bool NeedSheet() {
+        if (!cur) return Fail("no :sheet yet");
+        return true;
+    }
+
+    Rect CellRect(int n) const {
+        int across = cur->Across();
+        return Rect{(n % across) * cur->cellW, (n / across) * cur->cellH, cur->cellW, cur->cellH};
+    }
+
+    bool CellNo(const std::string& s, int& n) {
+        if (!Int(s, n)) return Fail("'" + s + "' is not a cell number");
+        if (n < 0 || n >= cur->Cells()) return Fail("cell " + s + " is outside " + cur->name);
+        return true;
+    }
+
+    bool NewSheet(const std::string& name, int w, int h, int cw, int ch) {
+        if (w <= 0 || h <= 0 || cw <= 0 || ch <= 0 || w % cw || h % ch)
+            return Fail("sheet size must be a whole grid of cells");
+        for (auto& s : sheets)
+            if (s.name == name) return Fail(name + " is defined twice");
+        if (sheets.size() >= sheets.capacity()) return Fail("too many sheets"); // keeps `cur` valid
+        sheets.push_back(Sheet{name, Image(w, h), cw, ch});
+        cur = &sheets.back();
+        pen = Pen{&cur->img, Rect{0, 0, w, h}, 0, 0};
+        row = -1;
+        return true;
+    }
+
+    bool Style_(const std::vector<std::string>& w, const Style*& st) {
+        auto it = styles.find(w.size() > 0 ? w[0] : "");
+        if (it == styles.end()) return Fail("unknown text style");
+        st = &it->second;
+        return true;
+    }
+
+    static std::string Rest(const std::string& line, size_t words) {
+        // The text after the first `words` words, kept with its spaces.
+        size_t p = 0;
+        for (size_t i = 0; i < words; ++i) {
+            p = line.find_first_not_of(' ', p);
+            p = line.find(' ', p);
+            if (p == std::string::npos) return "";
+        }
+        return line.substr(p + 1);
+    }
+
+    void Outline(const Rect& r, uint8_t c) {
+        Image& im = cur->img;
+        std::vector<uint8_t> add;
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x) {
+                if (im.At(x, y) != kClear) continue;
+                bool edge = false;
+                const int d[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+                for (auto& o : d) {
+                    int nx = x + o[0], ny = y + o[1];
+                    if (nx < r.x || ny < r.y || nx >= r.x + r.w || ny >= r.y + r.h) continue;
+                    uint8_t v = im.At(nx, ny);
+                    if (v != kClear && v != c) edge = true;
+                }
+                if (edge)
+                    add.push_back(1), add.push_back(uint8_t(x - r.x)),
+                        add.push_back(uint8_t(y - r.y));
+            }
+        for (size_t i = 0; i < add.size(); i += 3) im.Set(r.x + add[i + 1], r.y + add[i + 2], c);
+    }
+
+    bool CellRange(const std::string& s, int& a, int& b) {
+        if (s == "all") {
+            a = 0;
+            b = cur->Cells() - 1;
+            return true;
+        }
+        size_t dash = s.find('-');
+        if (dash == std::string::npos) {
+            if (!CellNo(s, a)) return false;
+            b = a;
+            return true;
+        }
+        return CellNo(s.substr(0, dash), a) && CellNo(s.substr(dash + 1), b);
+    }
+
+    bool Command(const std::string& line) {
+        std::istringstream ss(line.substr(1));
+        std::vector<std::string> w;
+        for (std::string t; ss >> t;) w.push_back(t);
+        if (w.empty()) return Fail("empty command");
+        const std::string& c = w[0];
+        int v[8] = {};
+        row = -1;
+        if (c == "style") {
+            // :style NAME r0 r1 r2 r3 r4 r5 r6 SHADOW
+            if (w.size() != 10)
+                return Fail(":style needs a name, seven row colours and a shadow colour");
+            Style st;
+            for (size_t i = 2; i < 9; ++i) {
+                uint8_t col;
+                if (!Colour(w[i], col)) return false;
+                st.rows.push_back(col);
+            }
+            uint8_t sh;
+            if (!Colour(w[9], sh)) return false;
+            st.shadow = sh == kClear ? -1 : sh;
+            styles[w[1]] = st;
+            return true;
+        }
+        if (c == "sheet") {
+            if (w.size() != 4 && w.size() != 6) return Fail(":sheet NAME W H [CELLW CELLH]");
+            if (!Ints(w, 2, w.size() - 2, v)) return false;
+            return NewSheet(w[1], v[0], v[1], w.size() == 6 ? v[2] : v[0],
+                            w.size() == 6 ? v[3] : v[1]);
+        }
+        if (c == "label") {
+            // :label NAME STYLE TEXT -- a picture holding just the text
+            if (w.size() < 4) return Fail(":label NAME STYLE TEXT");
+            std::string text = Rest(line.substr(1), 3);
+            auto it = styles.find(w[2]);
+            if (it == styles.end()) return Fail("unknown text style '" + w[2] + "'");
+            if (!NewSheet(w[1], TextWidth(text), 8, TextWidth(text), 8)) return false;
+            DrawText(pen, font, 0, 0, text, it->second.rows, it->second.shadow);
+            return true;
+        }
+        if (!NeedSheet()) return false;
+        if (c == "cell") {
+            int n;
+            if (w.size() != 2 && w.size() != 4) return Fail(":cell N [X Y]");
+            if (!CellNo(w[1], n)) return false;
+            Rect r = CellRect(n);
+            if (w.size() == 4 && !Ints(w, 2, 2, v)) return false;
+            pen = Pen{&cur->img, r, r.x + v[0], r.y + v[1]};
+            row = 0;
+            return true;
+        }
+        if (c == "area") {
+            if (!Ints(w, 1, 4, v)) return false;
+            pen = Pen{&cur->img, Rect{v[0], v[1], v[2], v[3]}, v[0], v[1]};
+            row = 0;
+            return true;
+        }
+        if (c == "copy") {
+            // :copy DST SRC [flip|flipv|same] [DX DY]
+            int d, s;
+            if (w.size() < 3 || !CellNo(w[1], d) || !CellNo(w[2], s))
+                return w.size() < 3 ? Fail(":copy DST SRC") : false;
+            std::string mode = w.size() >= 4 && !Int(w[3], v[0]) ? w[3] : "same";
+            size_t at = mode == "same" && w.size() >= 4 && Int(w[3], v[0]) ? 3 : 4;
+            int dx = 0, dy = 0;
+            if (w.size() >= at + 2) {
+                if (!Ints(w, at, 2, v)) return false;
+                dx = v[0];
+                dy = v[1];
+            }
+            Rect rd = CellRect(d), rs = CellRect(s);
+            Image src = cur->img;
+            for (int y = 0; y < rd.h; ++y)
+                for (int x = 0; x < rd.w; ++x) {
+                    int sx = x - dx, sy = y - dy;
+                    if (mode == "flip") sx = rs.w - 1 - sx;
+                    if (mode == "flipv") sy = rs.h - 1 - sy;
+                    uint8_t p = (sx < 0 || sy < 0 || sx >= rs.w || sy >= rs.h)
+                                    ? kClear
+                                    : src.At(rs.x + sx, rs.y + sy);
+                    cur->img.Set(rd.x + x, rd.y + y, p);
+                }
+            pen = Pen{&cur->img, rd, rd.x, rd.y};
+            row = 0;
+            return true;
+        }
+        if (c == "outline") {
+            int a, b;
+            uint8_t col;
+            if (w.size() != 3 || !CellRange(w[1], a, b) || !Colour(w[2], col))
+                return err.empty() ? Fail(":outline CELLS COLOUR") : false;
+            for (int n = a; n <= b; ++n) Outline(CellRect(n), col);
+            return true;
+        }
+        if (c == "replace") {
+            // :replace FROM TO [FROM TO ...] inside the current pen's clip
+            if (w.size() < 3 || w.size() % 2 == 0) return Fail(":replace FROM TO ...");
+            std::vector<std::pair<uint8_t, uint8_t>> map;
+            for (size_t i = 1; i + 1 < w.size(); i += 2) {
+                uint8_t a, b;
+                if (!Colour(w[i], a) || !Colour(w[i + 1], b)) return false;
+                map.push_back({a, b});
+            }
+            const Rect& r = pen.clip;
+            for (int y = r.y; y < r.y + r.h; ++y)
+                for (int x = r.x; x < r.x + r.w; ++x)
+                    for (auto& m : map)
+                        if (cur->img.At(x, y) == m.first) {
+                            cur->img.Set(x, y, m.second);
+                            break;
+                        }
+            return true;
+        }
+        if (c == "fill") {
+            uint8_t col;
+            if (w.size() != 2 || !Colour(w[1], col))
+                return err.empty() ? Fail(":fill COLOUR") : false;
+            for (int y = 0; y < pen.clip.h; ++y)
+                for (int x = 0; x < pen.clip.w; ++x)
+                    cur->img.Set(pen.clip.x + x, pen.clip.y + y, col);
+            return true;
+        }
+        if (c == "rect" || c == "frame") {
+            uint8_t col;
+            if (w.size() != 6 || !Ints(w, 1, 4, v) || !Colour(w[5], col))
+                return err.empty() ? Fail(":" + c + " X Y W H COLOUR") : false;
+            for (int y = 0; y < v[3]; ++y)
+                for (int x = 0; x < v[2]; ++x)
+                    if (c == "rect" || x == 0 || y == 0 || x == v[2] - 1 || y == v[3] - 1)
+                        pen.Put(v[0] + x, v[1] + y, col);
+            return true;
+        }
+        if (c == "px") {
+            uint8_t col;
+            if (w.size() != 4 || !Ints(w, 1, 2, v) || !Colour(w[3], col))
+                return err.empty() ? Fail(":px X Y C") : false;
+            pen.Put(v[0], v[1], col);
+            return true;
+        }
+        if (c == "line") {
+            uint8_t col;
+            if (w.size() != 6 || !Ints(w, 1, 4, v) || !Colour(w[5], col))
+                return err.empty() ? Fail(":line X0 Y0 X1 Y1 COLOUR") : false;
+            int x0 = v[0], y0 = v[1], x1 = v[2], y1 = v[3];
+            int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1, dy = -std::abs(y1 - y0),
+                sy = y0 < y1 ? 1 : -1;
+            int e = dx + dy;
+            for (;;) {
+                pen.Put(x0, y0, col);
+                if (x0 == x1 && y0 == y1) break;
+                int e2 = 2 * e;
+                if (e2 >= dy) e += dy, x0 += sx;
+                if (e2 <= dx) e += dx, y0 += sy;
+            }
+            return true;
+        }
+        if (c == "oval" || c == "ball") {
+            // :oval CX CY RX RY C        flat ellipse
+            // :ball CX CY RX RY DARK MID LIGHT [HIGHLIGHT]   lit from the top-left
+            size_t need = c == "oval" ? 6 : 8;
+            if (w.size() < need || !Ints(w, 1, 4, v))
+                return err.empty() ? Fail("bad :" + c) : false;
+            uint8_t cols[4];
+            size_t nc = w.size() - 5;
+            if (nc > 4) return Fail("too many colours");
+            for (size_t i = 0; i < nc; ++i)
+                if (!Colour(w[5 + i], cols[i])) return false;
+            float rx = float(v[2]) + 0.5f, ry = float(v[3]) + 0.5f;
+            for (int y = -v[3]; y <= v[3]; ++y)
+                for (int x = -v[2]; x <= v[2]; ++x) {
+                    float nx = float(x) / rx, ny = float(y) / ry;
+                    float d = nx * nx + ny * ny;
+                    if (d > 1.0f) continue;
+                    uint8_t col = cols[0];
+                    if (c == "ball") {
+                        float nz = std::sqrt(std::max(0.0f, 1.0f - d));
+                        float lit = -0.55f * nx - 0.55f * ny +
+                                    0.63f * nz; // light from the top-left, in front
+                        int lvl = lit > 0.82f && nc == 4 ? 3
+                                  : lit > 0.45f          ? 2
+                                  : lit > 0.05f          ? 1
+                                                         : 0;
+                        // ordered dithering between neighbouring levels keeps the edge of each band
+                        // soft
+                        float t = lit > 0.82f   ? 0
+                                  : lit > 0.45f ? (lit - 0.45f) / 0.37f
+                                  : lit > 0.05f ? (lit - 0.05f) / 0.4f
+                                                : 1;
+                        if (lvl < 3 && lvl > 0 && t < 0.2f && Bayer(x, y) < 8) lvl -= 1;
+                        col = cols[std::min<size_t>(size_t(lvl), nc - 1)];
+                    }
+                    pen.Put(v[0] + x, v[1] + y, col);
+                }
+            return true;
+        }
+        if (c == "text") {
+            // :text X Y STYLE TEXT
+            if (w.size() < 5 || !Ints(w, 1, 2, v))
+                return err.empty() ? Fail(":text X Y STYLE TEXT") : false;
+            auto it = styles.find(w[3]);
+            if (it == styles.end()) return Fail("unknown text style '" + w[3] + "'");
+            DrawText(pen, font, v[0], v[1], Rest(line.substr(1), 4), it->second.rows,
+                     it->second.shadow);
+            return true;
+        }
+        if (c == "big") {
+            // :big X Y SCALE STYLE OUTLINE TEXT -- the font enlarged, outlined, with a deep shadow
+            uint8_t ol;
+            if (w.size() < 7 || !Ints(w, 1, 3, v) || !Colour(w[5], ol))
+                return err.empty() ? Fail(":big X Y SCALE STYLE OUTLINE TEXT") : false;
+            auto it = styles.find(w[4]);
+            if (it == styles.end()) return Fail("unknown text style '" + w[4] + "'");
+            std::string text = Rest(line.substr(1), 6);
+            int S = std::max(1, v[2]);
+            for (int pass = 0; pass < 3; ++pass)
+                for (size_t i = 0; i < text.size(); ++i) {
+                    auto g = font.glyphs.find(text[i]);
+                    if (g == font.glyphs.end()) continue;
+                    for (int gy = 0; gy < 7; ++gy)
+                        for (int gx = 0; gx < 7; ++gx) {
+                            if (!(g->second[size_t(gy)] & (0x80 >> gx))) continue;
+                            int bx = v[0] + int(i) * 7 * S + gx * S, by = v[1] + gy * S;
+                            for (int yy = 0; yy < S; ++yy)
+                                for (int xx = 0; xx < S; ++xx) {
+                                    if (pass == 0 && it->second.shadow >= 0)
+                                        pen.Put(bx + xx + S / 2 + 1, by + yy + S / 2 + 1,
+                                                uint8_t(it->second.shadow));
+                                    if (pass == 1)
+                                        for (int oy = -1; oy <= 1; ++oy)
+                                            for (int ox = -1; ox <= 1; ++ox)
+                                                pen.Put(bx + xx + ox, by + yy + oy, ol);
+                                    if (pass == 2) {
+                                        // rows of the style spread over the enlarged glyph height
+                                        size_t band = size_t(((gy * S + yy) * 7) / (7 * S));
+                                        uint8_t col = it->second.rows[band];
+                                        if (yy == 0 && gy > 0 &&
+                                            !(g->second[size_t(gy - 1)] & (0x80 >> gx)))
+                                            col = it->second.rows[0]; // lit top edge of each stroke
+                                        pen.Put(bx + xx, by + yy, col);
+                                    }
+                                }
+                        }
+                }
+            return true;
+        }
+        if (c == "gen") {
+            if (w.size() < 2) return Fail(":gen NAME ARGS");
+            std::string e;
+            if (!RunGenerator(w[1], std::vector<std::string>(w.begin() + 2, w.end()), pen, pal, e))
+                return Fail(e);
+            return true;
+        }
+        return Fail("unknown command ':" + c + "'");
+    }
+
+    bool Row(const std::string& line) {
+        if (row < 0) return Fail("pixel row outside a :cell or :area block");
+        for (size_t x = 0; x < line.size(); ++x) {
+            char ch = line[x];
+            if (ch == '.' || ch == ' ') continue;
+            if (ch == '_') {
+                pen.Put(int(x), row, kClear);
+                continue;
+            }
+            uint8_t col;
+            if (!Colour(std::string(1, ch), col)) return false;
+            pen.Put(int(x), row, col);
+        }
+        ++row;
+        return true;
+    }
+
+    bool File(const std::string& path) {
+        std::ifstream in(path);
+        if (!in) {
+            err = path + ": cannot open";
+            return false;
+        }
+        cur = nullptr;
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line)) {
+            ++n;
+            where = path + ":" + std::to_string(n);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty() || line[0] == ';') continue;
+            if (line[0] == ':') {
+                if (!Command(line)) return false;
+            } else if (!Row(line)) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+bool CompileSheets(const std::string& assetDir, const Palette& pal, const Font& font,
+                   std::vector<Sheet>& out, std::string& err) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto& e : fs::recursive_directory_iterator(assetDir, ec))
+        if (e.is_regular_file() && e.path().extension() == ".spr")
+            files.push_back(e.path().string());
+    if (ec) {
+        err = assetDir + ": " + ec.message();
+        return false;
+    }
+    std::sort(files.begin(), files.end()); // styles are shared, so files run in name order
+    out.clear();
+    out.reserve(512);
+    Compiler c{pal, font, out, {}, nullptr, {}, -1, {}, {}};
+    for (auto& f : files) {
+        if (!c.File(f)) {
+            err = c.err;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace sprites
