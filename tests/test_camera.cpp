@@ -1,0 +1,225 @@
+// The camera and the drawing of background and tiles, checked on the framebuffer with
+// solid-colour test pictures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "fixtures/world/png_writer.h"
+#include "platform/kit.h"
+#include "shell/game_state.h"
+#include "world/camera.h"
+#include "world/map.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t ChipColour(int cell) {
+    return 0x200040u | (static_cast<uint32_t>(cell) << 8);
+}
+uint32_t ObjColour(int cell) {
+    return 0x300050u | (static_cast<uint32_t>(cell) << 8);
+}
+uint32_t CrumbleColour(int cell) {
+    return 0x400060u | (static_cast<uint32_t>(cell) << 8);
+}
+uint32_t BackgroundColour(int i) {
+    return 0x000010u + static_cast<uint32_t>(i);
+}
+
+class World : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/grandulo-camera-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        fs::create_directories(dir / "media");
+        auto path = [](const char* name) { return (dir / "media" / name).string(); };
+        testpng::WriteStrip(path("mapchip.png"), 16, 9, 16, 16,
+                            [](int c, int, int) { return ChipColour(c); });
+        testpng::WriteStrip(path("obj.png"), 12, 3, 16, 16,
+                            [](int c, int, int) { return ObjColour(c); });
+        testpng::WriteStrip(path("kblo.png"), 3, 1, 16, 16,
+                            [](int c, int, int) { return CrumbleColour(c); });
+        for (int i = 0; i < 6; ++i) {
+            std::string name = "haikei" + std::to_string(i) + ".png";
+            testpng::WriteStrip(path(name.c_str()), 1, 1, 320, 240,
+                                [i](int, int, int) { return BackgroundColour(i); });
+        }
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir); }
+    void SetUp() override {
+        ResetAllGameState();
+        ResetKitForTests();
+        old = fs::current_path();
+        fs::current_path(dir);
+        ASSERT_EQ(LoadWorldPictures(), 1);
+        fs::current_path(old);
+        for (auto& row : tileMap.tiles)
+            for (auto& t : row) t = EmptyCell;
+        ClearScreen();
+    }
+    void TearDown() override {
+        ResetKitForTests();
+        ResetAllGameState();
+    }
+    static uint32_t Pixel(int x, int y) { return FramePixels()[y * ScreenWidth + x] & 0xFFFFFFu; }
+    static Body HeroAt(float x, float y) {
+        Body b{};
+        b.x = x;
+        b.y = y;
+        return b;
+    }
+    static inline fs::path dir;
+    fs::path old;
+};
+
+TEST_F(World, CameraFollowsTheHeroInsideTheMap) {
+    const struct {
+        int32_t width;
+        float heroX, heroY;
+        int camX;
+    } cases[] = {
+        {100, 100, 100, 0},   {100, 1500, 100, 1280}, {100, 500, 100, 348},
+        {100, 152, 100, 0},   {100, 153.9f, 100, 1},  {20, 300, 100, 0},
+        {20, 0, 100, 0},      {10, 100, 100, -160},   {1024, 99999, 100, 16064},
+        {100, 500, 300, 348}, {100, 500, -100, 348},  {100, -50, 500, 0},
+    };
+    for (const auto& c : cases) {
+        tileMap.width = c.width;
+        camera.camY = 7;
+        DrawWorld(HeroAt(c.heroX, c.heroY), 0, 0.0f);
+        EXPECT_EQ(camera.camX, c.camX) << c.width << " " << c.heroX;
+        EXPECT_EQ(camera.camY, 0);
+    }
+}
+
+TEST_F(World, TileWindowStartsAtTheCameraColumn) {
+    tileMap.width = 100;
+    tileMap.backgroundIndex = 0;
+    tileMap.tiles[0][21] = 1;
+    tileMap.tiles[0][22] = 2;
+    tileMap.tiles[14][41] = 3; // the 21st column of the window
+    DrawWorld(HeroAt(500, 100), 0, 0.0f);
+    ASSERT_EQ(camera.camX, 348);
+    EXPECT_EQ(Pixel(0, 0), ChipColour(1)); // column 21 at screen x -12
+    EXPECT_EQ(Pixel(3, 15), ChipColour(1));
+    EXPECT_EQ(Pixel(4, 0), ChipColour(2));
+    EXPECT_EQ(Pixel(19, 0), ChipColour(2));
+    EXPECT_EQ(Pixel(20, 0), BackgroundColour(0)); // 255 draws nothing
+    EXPECT_EQ(Pixel(319, 239), ChipColour(3));    // column 41 at screen x 308
+    EXPECT_EQ(Pixel(307, 239), BackgroundColour(0));
+}
+
+TEST_F(World, NarrowMapIsDrawnAgainstTheRightEdge) {
+    tileMap.width = 10;
+    tileMap.backgroundIndex = 3;
+    for (int c = 0; c < 12; ++c) tileMap.tiles[5][c] = 0; // tile 0 is drawn (chip 0)
+    DrawWorld(HeroAt(40, 100), 0, 0.0f);
+    EXPECT_EQ(camera.camX, -160);
+    EXPECT_EQ(Pixel(159, 85), BackgroundColour(3));
+    EXPECT_EQ(Pixel(160, 85), ChipColour(0));
+    EXPECT_EQ(Pixel(319, 85), ChipColour(0));
+    // A 3-column map sits in the last three tile columns of the screen.
+    tileMap.width = 3;
+    ClearScreen();
+    DrawWorld(HeroAt(40, 100), 0, 0.0f);
+    EXPECT_EQ(camera.camX, -272);
+    EXPECT_EQ(Pixel(271, 85), BackgroundColour(3));
+    EXPECT_EQ(Pixel(272, 85), ChipColour(0));
+    EXPECT_EQ(Pixel(319, 85), ChipColour(0));
+}
+
+TEST_F(World, TilePicturesByIdAndClock) {
+    tileMap.width = 20;
+    tileMap.backgroundIndex = 0;
+    const struct {
+        int32_t id;
+        uint32_t clock;
+        uint32_t colour;
+    } cases[] = {
+        {0, 0, ChipColour(0)},
+        {127, 0, ChipColour(127)},
+        {128, 0, ObjColour(0)},
+        {129, 5, ObjColour(4)},
+        {129, 6, ObjColour(5)},
+        {129, 18, ObjColour(7)},
+        {129, 23, ObjColour(7)},
+        {129, 24, ObjColour(4)},
+        {136, 12, ObjColour(34)},
+        {300, 0, CrumbleColour(0)},
+        {330, 0, CrumbleColour(0)},
+        {331, 0, CrumbleColour(1)},
+        {350, 0, CrumbleColour(1)},
+        {351, 0, CrumbleColour(2)},
+        {360, 0, CrumbleColour(2)},
+        {400, 0, CrumbleColour(0)},
+        {431, 0, CrumbleColour(1)},
+        {460, 0, CrumbleColour(2)},
+        {137, 0, BackgroundColour(0)},
+        {299, 0, BackgroundColour(0)},
+        {361, 0, BackgroundColour(0)},
+        {461, 0, BackgroundColour(0)},
+        {-1, 0, BackgroundColour(0)},
+        {255, 0, BackgroundColour(0)},
+        {INT32_MIN, 0, BackgroundColour(0)},
+        {INT32_MAX, 0, BackgroundColour(0)},
+    };
+    for (const auto& c : cases) {
+        tileMap.tiles[3][2] = c.id;
+        ClearScreen();
+        DrawWorld(HeroAt(0, 0), c.clock, 0.0f);
+        EXPECT_EQ(Pixel(40, 56), c.colour) << "id " << c.id << " clock " << c.clock;
+    }
+}
+
+TEST_F(World, ShakeMovesTilesButNotTheBackground) {
+    tileMap.width = 20;
+    tileMap.backgroundIndex = 5;
+    tileMap.tiles[3][2] = 10;
+    DrawWorld(HeroAt(0, 0), 0, 3.7f);
+    EXPECT_EQ(Pixel(40, 50), BackgroundColour(5));
+    EXPECT_EQ(Pixel(40, 51), ChipColour(10));
+    EXPECT_EQ(Pixel(40, 66), ChipColour(10));
+    EXPECT_EQ(Pixel(40, 67), BackgroundColour(5));
+    ClearScreen();
+    DrawWorld(HeroAt(0, 0), 0, -2.5f); // truncated toward zero: 48 - 2.5 -> 45
+    EXPECT_EQ(Pixel(40, 45), ChipColour(10));
+    EXPECT_EQ(Pixel(40, 44), BackgroundColour(5));
+}
+
+TEST_F(World, BackgroundOutsideTheSixDrawsNothing) {
+    tileMap.width = 20;
+    for (int32_t bg : {6, -1, 1000000}) {
+        tileMap.backgroundIndex = bg;
+        ClearScreen();
+        DrawWorld(HeroAt(0, 0), 0, 0.0f);
+        EXPECT_EQ(Pixel(100, 100), 0u) << bg;
+    }
+    tileMap.backgroundIndex = 2;
+    DrawWorld(HeroAt(0, 0), 0, 0.0f);
+    EXPECT_EQ(Pixel(100, 100), BackgroundColour(2));
+}
+
+TEST_F(World, BrokenWidthsDrawSafely) {
+    tileMap.backgroundIndex = 0;
+    for (auto& row : tileMap.tiles)
+        for (auto& t : row) t = 1;
+    for (int32_t w : {0, -7}) {
+        tileMap.width = w;
+        ClearScreen();
+        DrawWorld(HeroAt(100, 100), 0, 0.0f);
+        EXPECT_EQ(Pixel(200, 100), BackgroundColour(0)) << w; // no column in use
+    }
+    tileMap.width = 5000; // more than the storage: the last stored columns, never past them
+    ClearScreen();
+    DrawWorld(HeroAt(16370, 100), 0, 0.0f);
+    EXPECT_EQ(camera.camX, 16218);
+    EXPECT_EQ(Pixel(100, 100), ChipColour(1));
+    EXPECT_EQ(Pixel(319, 100), BackgroundColour(0)); // column 1024 is not drawn
+}
+
+} // namespace
