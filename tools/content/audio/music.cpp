@@ -1,0 +1,474 @@
+// Music: an MML-like note language rendered by the synthesizer and encoded to MP3.
+//
+// A looping track is rendered into a ring exactly one loop long: notes and echoes running past
+// the end sound over the beginning, so the last sample leads into the first without a seam.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "encode.h"
+#include "source.h"
+#include "synth.h"
+
+namespace audio {
+namespace {
+
+constexpr int WholeTicks = 384; // a whole note; a quarter is 96
+
+struct Event {
+    int tick = 0;
+    int ticks = 0;
+    int gateTicks = 0;
+    int instrument = 0;
+    float velocity = 1.0f;
+    int chord = 0;
+    float freq[4] = {};
+};
+
+struct Song {
+    int tempo = 120;
+    bool loop = true;
+    float tail = 2.0f;
+    float level = -16.0f; // target RMS in dBFS
+    float echoBeats = 0.0f, echoFeedback = 0.0f, echoWet = 0.0f, echoDamp = 3000.0f;
+    std::vector<std::string> instNames;
+    std::vector<Patch> patches;
+    std::map<std::string, std::string> macros;
+    std::vector<std::pair<std::string, std::string>> voices;
+};
+
+bool IsNameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Replaces $name by its macro's text, then unrolls [ ... ]n repeats (':' inside a repeat marks
+// where the last pass stops).
+bool Expand(const Song& song, const std::string& in, int depth, std::string* out,
+            std::string* error) {
+    if (depth > 8) {
+        *error = "macros nested too deep";
+        return false;
+    }
+    std::string text;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '$') {
+            text += in[i];
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < in.size() && IsNameChar(in[j])) ++j;
+        std::string name = in.substr(i + 1, j - i - 1);
+        auto it = song.macros.find(name);
+        if (it == song.macros.end()) {
+            *error = "unknown macro $" + name;
+            return false;
+        }
+        std::string inner;
+        if (!Expand(song, it->second, depth + 1, &inner, error)) return false;
+        text += " " + inner + " ";
+        i = j - 1;
+    }
+    // repeats, innermost first
+    for (;;) {
+        size_t close = text.find(']');
+        if (close == std::string::npos) break;
+        size_t open = text.rfind('[', close);
+        if (open == std::string::npos) {
+            *error = "']' without '['";
+            return false;
+        }
+        size_t j = close + 1;
+        int count = 2;
+        if (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
+            count = 0;
+            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
+                count = count * 10 + (text[j++] - '0');
+        }
+        std::string body = text.substr(open + 1, close - open - 1);
+        size_t colon = body.find(':');
+        std::string unrolled;
+        for (int k = 0; k < count; ++k) {
+            if (k == count - 1 && colon != std::string::npos) {
+                unrolled += " " + body.substr(0, colon) + " ";
+            } else {
+                std::string whole = body;
+                if (colon != std::string::npos) whole[colon] = ' ';
+                unrolled += " " + whole + " ";
+            }
+        }
+        text = text.substr(0, open) + unrolled + text.substr(j);
+    }
+    if (text.find('[') != std::string::npos) {
+        *error = "'[' without ']'";
+        return false;
+    }
+    *out = text;
+    return true;
+}
+
+int ReadInt(const std::string& s, size_t* i, int fallback) {
+    size_t j = *i;
+    bool negative = false;
+    if (j < s.size() && (s[j] == '-' || s[j] == '+')) negative = s[j++] == '-';
+    if (j >= s.size() || !std::isdigit(static_cast<unsigned char>(s[j]))) return fallback;
+    int v = 0;
+    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
+        v = v * 10 + (s[j++] - '0');
+    *i = j;
+    return negative ? -v : v;
+}
+
+// A length like "8", "4.", "16" or nothing (the default), then "^len" ties.
+bool ReadLength(const std::string& s, size_t* i, int fallback, int* ticks, std::string* error) {
+    int n = ReadInt(s, i, 0);
+    int t = fallback;
+    if (n > 0) {
+        if (WholeTicks % n != 0) {
+            *error = "length " + std::to_string(n) + " does not divide a whole note";
+            return false;
+        }
+        t = WholeTicks / n;
+    }
+    int add = t / 2;
+    while (*i < s.size() && s[*i] == '.') {
+        t += add;
+        add /= 2;
+        ++*i;
+    }
+    while (*i < s.size() && s[*i] == '^') {
+        ++*i;
+        int tied = 0;
+        if (!ReadLength(s, i, fallback, &tied, error)) return false;
+        t += tied;
+    }
+    *ticks = t;
+    return true;
+}
+
+int Semitone(char c) {
+    static const int table[7] = {9, 11, 0, 2, 4, 5, 7}; // a b c d e f g
+    return table[c - 'a'];
+}
+
+float NoteFreq(int octave, int semitone, int transpose) {
+    int midi = 12 * (octave + 1) + semitone + transpose;
+    return 440.0f * std::exp2(static_cast<float>(midi - 69) / 12.0f);
+}
+
+bool ParseVoice(const Song& song, const std::string& text, std::vector<Event>* events,
+                int* totalTicks, std::string* error) {
+    int tick = 0, octave = 4, length = WholeTicks / 8, gate = 7, transpose = 0, inst = -1;
+    float velocity = 12.0f / 15.0f;
+    size_t i = 0;
+    auto addNote = [&](int chord, const float* freqs, int ticks, int instrument) {
+        if (instrument < 0) {
+            *error = "a note before any @instrument";
+            return false;
+        }
+        Event e;
+        e.tick = tick;
+        e.ticks = ticks;
+        e.gateTicks = std::max(ticks * gate / 8, 1);
+        e.instrument = instrument;
+        e.velocity = velocity;
+        e.chord = chord;
+        for (int k = 0; k < chord; ++k) e.freq[k] = freqs[k];
+        events->push_back(e);
+        tick += ticks;
+        return true;
+    };
+    auto readPitch = [&](size_t* at, int oct, float* freq) {
+        int semi = Semitone(text[(*at)++]);
+        while (*at < text.size() && (text[*at] == '+' || text[*at] == '#' || text[*at] == '-'))
+            semi += text[(*at)++] == '-' ? -1 : 1;
+        *freq = NoteFreq(oct, semi, transpose);
+    };
+    while (i < text.size()) {
+        char c = text[i];
+        if (std::isspace(static_cast<unsigned char>(c)) || c == '|') {
+            ++i;
+        } else if (c >= 'a' && c <= 'g') {
+            float f = 0.0f;
+            readPitch(&i, octave, &f);
+            int ticks = 0;
+            if (!ReadLength(text, &i, length, &ticks, error)) return false;
+            if (!addNote(1, &f, ticks, inst)) return false;
+        } else if (c == '(') {
+            ++i;
+            float freqs[4];
+            int chord = 0, oct = octave;
+            while (i < text.size() && text[i] != ')') {
+                char d = text[i];
+                if (d >= 'a' && d <= 'g') {
+                    if (chord == 4) {
+                        *error = "a chord holds at most four notes";
+                        return false;
+                    }
+                    readPitch(&i, oct, &freqs[chord++]);
+                } else if (d == '>' || d == '<') {
+                    oct += d == '>' ? 1 : -1;
+                    ++i;
+                } else if (std::isspace(static_cast<unsigned char>(d))) {
+                    ++i;
+                } else {
+                    *error = std::string("unexpected '") + d + "' in a chord";
+                    return false;
+                }
+            }
+            if (i >= text.size() || chord == 0) {
+                *error = "unfinished or empty chord";
+                return false;
+            }
+            ++i;
+            int ticks = 0;
+            if (!ReadLength(text, &i, length, &ticks, error)) return false;
+            if (!addNote(chord, freqs, ticks, inst)) return false;
+        } else if (c >= 'A' && c <= 'Z') {
+            std::string name(1, c);
+            ++i;
+            int drum = -1;
+            for (size_t k = 0; k < song.instNames.size(); ++k)
+                if (song.instNames[k] == name) drum = static_cast<int>(k);
+            if (drum < 0) {
+                *error = "unknown drum " + name;
+                return false;
+            }
+            int ticks = 0;
+            if (!ReadLength(text, &i, length, &ticks, error)) return false;
+            float f = 440.0f;
+            if (!addNote(1, &f, ticks, drum)) return false;
+        } else if (c == 'r') {
+            ++i;
+            int ticks = 0;
+            if (!ReadLength(text, &i, length, &ticks, error)) return false;
+            tick += ticks;
+        } else if (c == 'o') {
+            ++i;
+            octave = ReadInt(text, &i, octave);
+        } else if (c == '>' || c == '<') {
+            octave += c == '>' ? 1 : -1;
+            ++i;
+        } else if (c == 'l') {
+            ++i;
+            if (!ReadLength(text, &i, length, &length, error)) return false;
+        } else if (c == 'v') {
+            ++i;
+            velocity = static_cast<float>(std::clamp(ReadInt(text, &i, 12), 0, 15)) / 15.0f;
+        } else if (c == 'q') {
+            ++i;
+            gate = std::clamp(ReadInt(text, &i, 7), 1, 8);
+        } else if (c == '_') {
+            ++i;
+            transpose = ReadInt(text, &i, 0);
+        } else if (c == '@') {
+            size_t j = ++i;
+            while (j < text.size() && IsNameChar(text[j])) ++j;
+            std::string name = text.substr(i, j - i);
+            i = j;
+            inst = -1;
+            for (size_t k = 0; k < song.instNames.size(); ++k)
+                if (song.instNames[k] == name) inst = static_cast<int>(k);
+            if (inst < 0) {
+                *error = "unknown instrument @" + name;
+                return false;
+            }
+        } else {
+            *error = std::string("unexpected '") + c + "'";
+            return false;
+        }
+    }
+    *totalTicks = tick;
+    return true;
+}
+
+bool ReadSong(const std::string& source, Song* song, std::string* error) {
+    std::vector<Directive> lines;
+    if (!ReadDirectives(source, &lines, error)) return false;
+    for (const Directive& d : lines) {
+        std::string where = source + ":" + std::to_string(d.line) + ": ";
+        std::string name, body;
+        size_t space = d.rest.find(' ');
+        name = d.rest.substr(0, space);
+        if (space != std::string::npos) body = d.rest.substr(space + 1);
+        if (d.keyword == "title") {
+            continue;
+        } else if (d.keyword == "tempo") {
+            song->tempo = std::atoi(d.rest.c_str());
+            if (song->tempo < 30 || song->tempo > 300) {
+                *error = where + "tempo out of 30..300";
+                return false;
+            }
+        } else if (d.keyword == "loop") {
+            song->loop = d.rest != "off";
+        } else if (d.keyword == "tail") {
+            song->tail = std::strtof(d.rest.c_str(), nullptr);
+        } else if (d.keyword == "level") {
+            song->level = std::strtof(d.rest.c_str(), nullptr);
+        } else if (d.keyword == "echo") {
+            if (std::sscanf(d.rest.c_str(), "%f %f %f %f", &song->echoBeats, &song->echoFeedback,
+                            &song->echoWet, &song->echoDamp) < 3 ||
+                song->echoFeedback >= 0.95f) {
+                *error = where + "echo beats feedback wet [damp]";
+                return false;
+            }
+        } else if (d.keyword == "inst" || d.keyword == "drum") {
+            if (d.keyword == "drum" && (name.size() != 1 || name[0] < 'A' || name[0] > 'Z')) {
+                *error = where + "a drum is named by one capital letter";
+                return false;
+            }
+            if (d.keyword == "inst" && (name.empty() || !std::islower(name[0]))) {
+                *error = where + "an instrument name starts with a small letter";
+                return false;
+            }
+            Patch p;
+            std::string message;
+            if (!ParsePatch(body, &p, &message)) {
+                *error = where + message;
+                return false;
+            }
+            if (d.keyword == "drum" && p.fixedFreq <= 0.0f) {
+                *error = where + "a drum needs freq=";
+                return false;
+            }
+            song->instNames.push_back(name);
+            song->patches.push_back(p);
+        } else if (d.keyword == "macro") {
+            song->macros[name] = body;
+        } else if (d.keyword == "voice") {
+            song->voices.emplace_back(name, body);
+        } else {
+            *error = where + "unknown keyword '" + d.keyword + "'";
+            return false;
+        }
+    }
+    if (song->voices.empty()) {
+        *error = source + ": no voice";
+        return false;
+    }
+    return true;
+}
+
+int64_t TickSample(int tick, int tempo) {
+    return static_cast<int64_t>(tick) * SampleRate * 60 / (static_cast<int64_t>(tempo) * 96);
+}
+
+} // namespace
+
+bool BuildTrack(const std::string& source, const std::string& target, std::string* summary) {
+    Song song;
+    if (!ReadSong(source, &song, summary)) return false;
+    std::vector<Event> events;
+    int songTicks = -1;
+    std::string lengths;
+    bool uneven = false;
+    for (const auto& [name, body] : song.voices) {
+        std::string text, error;
+        int ticks = 0;
+        if (!Expand(song, body, 0, &text, &error) ||
+            !ParseVoice(song, text, &events, &ticks, &error)) {
+            *summary = source + ": voice " + name + ": " + error;
+            return false;
+        }
+        char bars[64];
+        std::snprintf(bars, sizeof bars, " %s=%.2f", name.c_str(),
+                      static_cast<double>(ticks) / WholeTicks);
+        lengths += bars;
+        if (songTicks >= 0 && ticks != songTicks) uneven = true;
+        songTicks = std::max(songTicks, ticks);
+    }
+    if (uneven && song.loop) {
+        *summary = source + ": voices differ in length (bars):" + lengths;
+        return false;
+    }
+    const int loopLength = static_cast<int>(TickSample(songTicks, song.tempo));
+    const int length = loopLength + (song.loop ? 0 : static_cast<int>(song.tail * SampleRate));
+    if (loopLength <= 0) {
+        *summary = source + ": empty song";
+        return false;
+    }
+    std::vector<float> left(static_cast<size_t>(length)), right(left), sendL(left), sendR(left);
+    Mix mix{left.data(), right.data(), sendL.data(), sendR.data(), length, song.loop};
+    for (const Event& e : events) {
+        const Patch& p = song.patches[static_cast<size_t>(e.instrument)];
+        NoteOn n;
+        n.start = static_cast<int>(TickSample(e.tick, song.tempo));
+        n.gate = static_cast<int>(TickSample(e.tick + e.gateTicks, song.tempo)) - n.start;
+        n.chord = e.chord;
+        n.velocity = e.velocity;
+        for (int k = 0; k < 4; ++k) n.freq[k] = e.freq[k];
+        // A note longer than the loop would overlap itself in the ring.
+        if (song.loop && NoteSamples(p, n.gate) >= loopLength) n.gate = loopLength / 2;
+        RenderNote(p, n, mix);
+    }
+    if (song.echoBeats > 0.0f)
+        ApplyEcho(sendL.data(), sendR.data(), left.data(), right.data(), length,
+                  static_cast<int>(song.echoBeats * 60.0f / song.tempo * SampleRate),
+                  song.echoFeedback, song.echoWet, song.echoDamp, song.loop);
+    // Centre the wave: a loop loses its mean exactly, a jingle goes through a gentle high pass.
+    for (float* ch : {left.data(), right.data()}) {
+        if (song.loop) {
+            double sum = 0.0;
+            for (int i = 0; i < length; ++i) sum += ch[i];
+            float mean = static_cast<float>(sum / length);
+            for (int i = 0; i < length; ++i) ch[i] -= mean;
+        } else {
+            float hpX = 0.0f, hpY = 0.0f;
+            const float a = 1.0f / (1.0f + 2.0f * 3.14159265f * 15.0f / SampleRate);
+            for (int i = 0; i < length; ++i) {
+                float y = a * (hpY + ch[i] - hpX);
+                hpX = ch[i];
+                hpY = y;
+                ch[i] = y;
+            }
+        }
+    }
+    Levels l0 = Measure(left.data(), length, 1), r0 = Measure(right.data(), length, 1);
+    float rms = std::sqrt(0.5f * (l0.rms * l0.rms + r0.rms * r0.rms));
+    float peak = std::max(l0.peak, r0.peak);
+    if (peak < 1e-6f) {
+        *summary = source + ": renders silence";
+        return false;
+    }
+    // Loudness to the target, but never driving peaks far into the soft clip.
+    float gain = std::min(std::pow(10.0f, song.level / 20.0f) / rms, 1.2f / peak);
+    std::vector<float> stereo(static_cast<size_t>(length) * 2);
+    for (int i = 0; i < length; ++i) {
+        stereo[static_cast<size_t>(i) * 2] = SoftClip(left[static_cast<size_t>(i)] * gain);
+        stereo[static_cast<size_t>(i) * 2 + 1] = SoftClip(right[static_cast<size_t>(i)] * gain);
+    }
+    if (!song.loop) {
+        const int fade = SampleRate / 100;
+        for (int i = 0; i < fade; ++i)
+            for (int c = 0; c < 2; ++c)
+                stereo[static_cast<size_t>(length - 1 - i) * 2 + static_cast<size_t>(c)] *=
+                    static_cast<float>(i) / fade;
+    }
+    if (!WriteMp3(target, ToPcm16(stereo), 2, SampleRate, 128)) {
+        *summary = "cannot write " + target;
+        return false;
+    }
+    Levels ls = Measure(stereo.data(), length, 2), rs = Measure(stereo.data() + 1, length, 2);
+    // Seam: the step from the last sample to the first, against the largest step inside.
+    float seam = 0.0f, largest = 0.0f;
+    for (size_t c = 0; c < 2; ++c) {
+        for (int i = 1; i < length; ++i)
+            largest = std::max(largest, std::fabs(stereo[static_cast<size_t>(i) * 2 + c] -
+                                                  stereo[static_cast<size_t>(i - 1) * 2 + c]));
+        seam =
+            std::max(seam, std::fabs(stereo[c] - stereo[static_cast<size_t>(length - 1) * 2 + c]));
+    }
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%6.2f s  peak %5.1f dB  rms %5.1f dB  dc %+.5f  seam step %.4f (max step %.4f)",
+                  static_cast<float>(length) / SampleRate,
+                  20.0f * std::log10(std::max(ls.peak, rs.peak)),
+                  20.0f * std::log10(std::sqrt(0.5f * (ls.rms * ls.rms + rs.rms * rs.rms))),
+                  std::max(std::fabs(ls.dc), std::fabs(rs.dc)), seam, largest);
+    *summary = text;
+    return true;
+}
+
+} // namespace audio

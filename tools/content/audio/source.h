@@ -1,0 +1,23 @@
+// Shared reading of the audio source files: "keyword rest of line" directives, '#' comments,
+// and indented lines continuing the directive above.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace audio {
+
+struct Directive {
+    int line = 0;
+    std::string keyword;
+    std::string rest;
+};
+
+bool ReadDirectives(const std::string& path, std::vector<Directive>* out, std::string* error);
+
+// Sound effect (.sfx) to 16-bit mono WAV; Music (.mml) to MP3. Each fills a one-line summary of
+// levels and length, or an error message.
+bool BuildEffect(const std::string& source, const std::string& target, std::string* summary);
+bool BuildTrack(const std::string& source, const std::string& target, std::string* summary);
+
+} // namespace audio
