@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "enemies/spawn.h"
 #include "enemies/types.h"
+#include "fixtures/world/png_writer.h"
 #include "platform/kit.h"
 #include "player/player.h"
 #include "shell/game_state.h"
 #include "shell/input.h"
+#include "world/camera.h"
 #include "world/collision.h"
 #include "world/map.h"
 
@@ -425,6 +429,202 @@ TEST_F(Hero, AreaExits) {
         EXPECT_EQ(CheckAreaExit(game, player, held), c.result)
             << "dir " << c.dir << " area " << c.area << " x " << c.x << " y " << c.y;
     }
+}
+
+} // namespace
+
+// ---- A walk over the test map in tests/fixtures/world/walk, drawn with test pictures ----
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t Magenta = 0xFF00FF;
+constexpr uint32_t Sky = 0x6080C0, HeroBlue = 0x2040A0, HeroFace = 0xF0C0A0;
+
+uint32_t ChipArt(int cell, int x, int y) {
+    bool edge = x == 0 || y == 0;
+    switch (cell) {
+    case 100:
+    case 101:
+    case 102: return edge ? 0x603010 : 0x905020;                             // ground, wall, ledge
+    case 118: return (y % 4 == 0 || x == 2 || x == 13) ? 0xE0C020 : Magenta; // ladder
+    case 121: return y < 3 ? 0xF08020 : ((x == 2 || x == 13) ? 0xE0C020 : Magenta);
+    case 126: return y >= 16 - (x % 8) * 2 ? 0xD02020 : Magenta; // spikes
+    default: return edge ? 0x404040 : 0x707070;
+    }
+}
+
+void WriteWalkPictures(const fs::path& media) {
+    testpng::WriteStrip((media / "mapchip.png").string(), 16, 9, 16, 16, ChipArt);
+    testpng::WriteStrip((media / "obj.png").string(), 12, 3, 16, 16, [](int c, int x, int) {
+        return ((x + c) % 4 < 2) ? 0x303030u : 0x909090u; // belts: stripes move with the frame
+    });
+    testpng::WriteStrip((media / "kblo.png").string(), 3, 1, 16, 16, [](int c, int x, int y) {
+        return (x + y) % (4 - c) == 0 ? 0x402010u : 0xC09050u; // more cracks as it crumbles
+    });
+    testpng::WriteStrip((media / "haikei0.png").string(), 1, 1, 320, 240,
+                        [](int, int, int) { return Sky; });
+    // The hero's halves: upper art from row 6, lower art down to row 15, so the visible hero
+    // covers his 16 x 32 box exactly.
+    testpng::WriteStrip((media / "Brenmor.png").string(), 9, 2, 16, 28, [](int c, int x, int y) {
+        if (c < 9) return y < 6 ? Magenta : (y < 12 && x >= 10 && x <= 13 ? HeroFace : HeroBlue);
+        return y > 15 ? Magenta : HeroBlue;
+    });
+    testpng::WriteStrip((media / "sword.png").string(), 1, 3, 56, 16,
+                        [](int, int, int) { return Magenta; });
+    testpng::WriteStrip((media / "pctama.png").string(), 1, 1, 16, 16,
+                        [](int, int, int) { return Magenta; });
+}
+
+class Walkthrough : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetAllGameState();
+        ResetKitForTests();
+        old = fs::current_path();
+        char pattern[] = "/tmp/grandulo-walk-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        fs::create_directories(dir / "data");
+        fs::create_directories(dir / "media");
+        fs::copy_file(fs::path(GRANDULO_SOURCE_DIR) / "tests/fixtures/world/walk/data/map1-1.csv",
+                      dir / "data/map1-1.csv");
+        WriteWalkPictures(dir / "media");
+        fs::current_path(dir);
+        LoadWorldPictures();
+        LoadHeroPictures();
+        PlayerReset(player);
+        game.stage = 1;
+        game.area = 1;
+        ASSERT_EQ(LoadStageMap(game), 40);
+        PlacePlayerAtStart(game);
+    }
+    void TearDown() override {
+        fs::current_path(old);
+        fs::remove_all(dir);
+        ResetKitForTests();
+        ResetAllGameState();
+    }
+    // Plays `frames` frames holding `held`; returns CheckAreaExit's last result.
+    int Play(int32_t held, int frames) {
+        int exit = 0;
+        for (int f = 0; f < frames; ++f) {
+            in.previous = in.held;
+            in.held = held;
+            in.pressed = held & ~in.previous;
+            UpdatePlayer(player, in);
+            ClearScreen();
+            DrawWorld(player, game.frameCounter, 0.0f);
+            DrawPlayer(player, 0.0f, false);
+            game.frameCounter += 1;
+            exit = CheckAreaExit(game, player, in);
+            if (exit != 0) break;
+        }
+        return exit;
+    }
+    // Screen pixel under the hero's feet and his own lowest row.
+    static uint32_t ScreenPixel(int x, int y) {
+        return FramePixels()[y * ScreenWidth + x] & 0xFFFFFFu;
+    }
+    void PlayUntilLanded(int32_t held) {
+        for (int f = 0; f < 100 && player.state == HeroAirborne; ++f) Play(held, 1);
+    }
+    void Shot(const char* name) {
+        WriteFramePng((std::string("/tmp/grandulo-walk-") + name + ".png").c_str());
+    }
+    InputState in{};
+    fs::path old, dir;
+};
+
+TEST_F(Walkthrough, WalksJumpsClimbsAndLeavesTheArea) {
+    EXPECT_FLOAT_EQ(player.x, 32.0f);
+    EXPECT_FLOAT_EQ(player.y, 144.0f);
+    EXPECT_EQ(player.facing, DirRight);
+    EXPECT_EQ(game.areaDirection, 2);
+
+    ASSERT_EQ(Play(0, 1), 0);
+    EXPECT_EQ(player.state, HeroStanding);
+    Shot("1-start");
+    // Standing: his lowest visible row is y + 31, the ground's top row y + 32.
+    int sx = static_cast<int>(player.x) - camera.camX + 8;
+    EXPECT_EQ(ScreenPixel(sx, 175), HeroBlue);
+    EXPECT_EQ(ScreenPixel(sx, 176), 0x603010u);
+    EXPECT_EQ(ScreenPixel(sx, 143), Sky);
+    EXPECT_EQ(ScreenPixel(sx, 144), HeroBlue);
+
+    // Walk right; the conveyor carries him faster.
+    // Walk right; on the conveyor (from x 82, a foot over column 6) he goes 3 pixels a frame.
+    ASSERT_EQ(Play(ActionRight, 30), 0);
+    EXPECT_FLOAT_EQ(player.x, 97.0f);
+    EXPECT_EQ(conveyorDrift, 2);
+    Shot("2-conveyor");
+    // Feet on the tile top: his lowest visible row is y + 31, the tile begins at y + 32.
+    auto standsOn = [&](uint32_t ground) {
+        int fx = static_cast<int>(player.x) - camera.camX + 4;
+        int fy = static_cast<int>(player.y) + 31;
+        EXPECT_EQ(ScreenPixel(fx, fy), HeroBlue) << player.x << "," << player.y;
+        EXPECT_EQ(ScreenPixel(fx, fy + 1), ground) << player.x << "," << player.y;
+    };
+    ASSERT_EQ(Play(ActionRight, 10), 0);
+    EXPECT_FLOAT_EQ(player.x, 127.0f);
+
+    // Jump the three-tile gap: 47.5 pixels up at the top of the arc.
+    ASSERT_EQ(Play(ActionRight | ActionJump, 1), 0);
+    ASSERT_EQ(Play(ActionRight, 18), 0);
+    EXPECT_FLOAT_EQ(player.y, 96.5f);
+    EXPECT_FLOAT_EQ(player.x, 166.0f);
+    Shot("3-gap");
+    PlayUntilLanded(ActionRight);
+    EXPECT_FLOAT_EQ(player.x, 208.0f); // past the gap (x 160..207)
+    EXPECT_FLOAT_EQ(player.y, 144.0f);
+    standsOn(0x603010);
+
+    // Jump the spikes at once, land on the crumbling stretch.
+    ASSERT_EQ(Play(ActionRight, 1), 0);
+    ASSERT_EQ(Play(ActionRight | ActionJump, 1), 0);
+    PlayUntilLanded(ActionRight);
+    EXPECT_FLOAT_EQ(player.x, 290.0f);
+    EXPECT_FLOAT_EQ(player.y, 144.0f);
+    EXPECT_EQ(player.life, 16);
+    Shot("4-crumble");
+
+    // On to the wall: it stops him in the ladder's column. The crumbling floor has started.
+    ASSERT_EQ(Play(ActionRight, 40), 0);
+    EXPECT_FLOAT_EQ(player.x, 352.0f);
+    EXPECT_EQ(player.state, HeroWalking);
+    for (int c : {18, 19}) {
+        EXPECT_GE(tileMap.tiles[11][c], 300) << c;
+        EXPECT_LT(tileMap.tiles[11][c], 360) << c;
+    }
+    standsOn(0x603010);
+
+    // Climb the ladder and step off onto its top, level with the wall.
+    ASSERT_EQ(Play(ActionUp, 10), 0);
+    EXPECT_EQ(player.state, HeroClimbing);
+    EXPECT_FLOAT_EQ(player.y, 124.0f);
+    Shot("5-ladder");
+    for (int f = 0; f < 40 && player.state == HeroClimbing; ++f) ASSERT_EQ(Play(ActionUp, 1), 0);
+    EXPECT_EQ(player.state, HeroStanding);
+    EXPECT_FLOAT_EQ(player.x, 352.0f);
+    EXPECT_FLOAT_EQ(player.y, 96.0f);
+
+    // Along the ledge, off its end, and down to the ground.
+    ASSERT_EQ(Play(ActionRight, 40), 0);
+    EXPECT_FLOAT_EQ(player.x, 432.0f);
+    EXPECT_FLOAT_EQ(player.y, 96.0f);
+    standsOn(0x603010);
+    Shot("6-ledge");
+    ASSERT_EQ(Play(ActionRight, 30), 0);
+    EXPECT_EQ(player.state, HeroAirborne);
+
+    // The right edge ends the area, once he is on the ground.
+    EXPECT_EQ(Play(ActionRight, 200), 1);
+    EXPECT_FLOAT_EQ(player.x, 624.0f);
+    EXPECT_FLOAT_EQ(player.y, 144.0f);
+    EXPECT_EQ(camera.camX, 320);
+    standsOn(0x603010);
+    Shot("7-exit");
 }
 
 } // namespace

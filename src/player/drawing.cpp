@@ -1,7 +1,8 @@
+#include <cstddef>
+
 #include "platform/kit.h"
 #include "player/player.h"
 #include "world/camera.h"
-#include <cstddef>
 
 namespace {
 
