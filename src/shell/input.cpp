@@ -49,13 +49,14 @@ void UpdatePressed(int32_t held) {
     input.previous = held;
 }
 
-// Eight lines of "%d\n"; a missing save folder means nothing is written and the masks stay
-// in memory only.
+// Eight lines, one mask each. Lines end in CR LF, as a text-mode write on Windows
+// leaves them: the line reader takes only CR LF as a line end. A missing save folder
+// means nothing is written and the masks stay in memory only.
 void WriteKeyConfig() {
-    char text[KeyCount * 13];
+    char text[KeyCount * 14]; // "-2147483648\r\n" at most, and the final NUL
     int length = 0;
     for (int32_t InputState::*field : keyFields) {
-        length += std::snprintf(text + length, sizeof text - static_cast<size_t>(length), "%d\n",
+        length += std::snprintf(text + length, sizeof text - static_cast<size_t>(length), "%d\r\n",
                                 input.*field);
     }
     WriteFileSafely(KeyConfigPath, text, static_cast<size_t>(length));

@@ -1,0 +1,204 @@
+// Display options, frame pacing arithmetic and the frame loop's own rules.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "platform/kit.h"
+#include "shell/entry.h"
+#include "shell/game_state.h"
+#include "shell/input.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteWhole(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+struct Expected {
+    int32_t windowChoice;
+    int32_t largeDisplay;
+    bool windowed;
+    double scale;
+    int width, height, bits;
+    bool doubleSize;
+};
+
+void ExpectSettings(const DisplaySettings& s, const Expected& e) {
+    EXPECT_EQ(s.windowChoice, e.windowChoice);
+    EXPECT_EQ(s.largeDisplay, e.largeDisplay);
+    EXPECT_EQ(s.windowed, e.windowed);
+    EXPECT_EQ(s.windowScale, e.scale);
+    EXPECT_EQ(s.screenWidth, e.width);
+    EXPECT_EQ(s.screenHeight, e.height);
+    EXPECT_EQ(s.colourBits, e.bits);
+    EXPECT_EQ(s.doubleSize, e.doubleSize);
+}
+
+TEST(DisplaySettings, FromTheTwoLines) {
+    struct Case {
+        const char* line1; // nullptr: the line is missing
+        const char* line2;
+        Expected expected;
+    };
+    const Case cases[] = {
+        {"1", "0", {1, 0, true, 2.0, 320, 240, 16, false}},
+        {"2", "1", {2, 1, true, 4.0, 640, 480, 32, true}},
+        {"3", "0", {3, 0, false, 0.0, 320, 240, 16, false}},
+        {"0", "0", {0, 0, true, 0.0, 320, 240, 16, false}},
+        {nullptr, nullptr, {1, 0, true, 2.0, 320, 240, 16, false}},
+        {"2", nullptr, {2, 0, true, 4.0, 320, 240, 16, false}},
+        {"window", "big", {0, 0, true, 0.0, 320, 240, 16, false}},
+        {" 2 # four times", "7", {2, 7, true, 4.0, 640, 480, 32, true}},
+        {"-1", "-1", {-1, -1, true, 0.0, 640, 480, 32, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line1 ? c.line1 : "(none)") + " / " +
+                     (c.line2 ? c.line2 : "(none)"));
+        ExpectSettings(DisplaySettingsFromLines(c.line1, c.line2), c.expected);
+    }
+}
+
+class FolderTest : public ::testing::Test {
+  protected:
+    fs::path home;
+    fs::path dir;
+
+    void SetUp() override {
+        home = fs::current_path();
+        dir = fs::temp_directory_path() /
+              ("grandulo_entry_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "save");
+        fs::current_path(dir);
+        ResetAllGameState();
+        ResetKitForTests();
+    }
+    void TearDown() override {
+        fs::current_path(home);
+        fs::remove_all(dir);
+        ResetAllGameState();
+        ResetKitForTests();
+    }
+    void StartHeadless(const std::string& padScript, int64_t frames, const char* shotPath = nullptr,
+                       int64_t shotPass = 0) {
+        WriteWhole(dir / "pad.txt", padScript);
+        HeadlessConfig config;
+        config.padPath = "pad.txt";
+        config.frames = frames;
+        if (shotPath != nullptr) {
+            config.shotCount = 1;
+            config.shotPass[0] = shotPass;
+            config.shotPath[0] = shotPath;
+        }
+        ASSERT_TRUE(UseHeadless(config));
+        ASSERT_EQ(StartKit(), 0);
+    }
+};
+
+TEST_F(FolderTest, OptionFileIsReadThroughTheLineReader) {
+    struct Case {
+        const char* content; // nullptr: no file
+        Expected expected;
+    };
+    const Case cases[] = {
+        {nullptr, {1, 0, true, 2.0, 320, 240, 16, false}},
+        {"", {1, 0, true, 2.0, 320, 240, 16, false}},
+        {"2\r\n1\r\n", {2, 1, true, 4.0, 640, 480, 32, true}},
+        {"3\r\n", {3, 0, false, 0.0, 320, 240, 16, false}},
+        {"0\r\n0", {0, 0, true, 0.0, 320, 240, 16, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content ? c.content : "(no file)");
+        fs::remove(dir / "option.ini");
+        if (c.content != nullptr) WriteWhole(dir / "option.ini", c.content);
+        ExpectSettings(ReadDisplaySettings(), c.expected);
+    }
+}
+
+TEST(Pacing, ElapsedTimeAcrossTheClockWrap) {
+    struct Case {
+        int32_t start, now, elapsed;
+    };
+    const Case cases[] = {
+        {100, 116, 16},     {0x7FFFFFF8, 8, 16}, // wrapped during the frame
+        {0x7FFFFFFF, 0, 1}, {0x7FFFFFF0, 0x7FFFFFF0, 0},
+        {5, 4, 0x7FFFFFFF}, // a clock running backwards never stalls the loop
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ElapsedMs(c.start, c.now), c.elapsed) << c.start << " -> " << c.now;
+    }
+}
+
+TEST(Pacing, SleepsAllButTheLastTwoMilliseconds) {
+    struct Case {
+        int32_t elapsed, sleep;
+    };
+    const Case cases[] = {{0, 14}, {5, 9}, {13, 1}, {14, 0}, {15, 0}, {16, 0}, {40, 0}};
+    for (const Case& c : cases) EXPECT_EQ(PacingSleepMs(c.elapsed), c.sleep) << c.elapsed;
+
+    // A frame that began just before the wrap: sleeping as told and then watching the clock
+    // ends it exactly 16 ms after its start.
+    int32_t start = 0x7FFFFFFA;
+    int32_t now = start;
+    int32_t slept = 0;
+    while (ElapsedMs(start, now) < FrameMs) {
+        int32_t sleep = PacingSleepMs(ElapsedMs(start, now));
+        slept += sleep;
+        now = static_cast<int32_t>((static_cast<uint32_t>(now) + (sleep > 0 ? sleep : 1)) &
+                                   0x7FFFFFFFu);
+    }
+    EXPECT_EQ(ElapsedMs(start, now), 16);
+    EXPECT_EQ(now, 10);
+    EXPECT_EQ(slept, 14);
+}
+
+TEST_F(FolderTest, SceneOutsideTheTableRunsNothingButFramesGoOn) {
+    StartHeadless("", 3, "shot.png", 2);
+    Scene = static_cast<SceneId>(20);
+    const uint64_t before = StateHash();
+    RunMainLoop();
+    EXPECT_EQ(KitPasses(), 3);
+    EXPECT_EQ(static_cast<int>(Scene), 20);
+    EXPECT_EQ(StateHash(), before);
+    EXPECT_TRUE(fs::exists(dir / "shot.png")) << "the frame is still shown";
+}
+
+TEST_F(FolderTest, QuitEndsTheLoopBeforeTheFrameIsShown) {
+    StartHeadless("", 10, "shot.png", 1);
+    Scene = SceneId::Quit;
+    RunMainLoop();
+    EXPECT_EQ(KitPasses(), 1);
+    EXPECT_FALSE(fs::exists(dir / "shot.png"));
+}
+
+TEST_F(FolderTest, EscapeEndsTheLoopBeforeAnySceneRuns) {
+    StartHeadless("esc\n", 10, "shot.png", 1);
+    Scene = SceneId::KeyConfig;
+    RunMainLoop();
+    EXPECT_EQ(KitPasses(), 1);
+    EXPECT_EQ(input.keyUp, 0) << "KeyConfig must not have seen the pass";
+    EXPECT_EQ(game.menuPhase, 0);
+    EXPECT_FALSE(fs::exists(dir / "shot.png"));
+}
+
+TEST_F(FolderTest, KeyConfigIsDrivenByTheLoop) {
+    // Eight keys, each pressed then released, then the pass that saves.
+    StartHeadless("8\n0\n1\n0\n2\n0\n4\n0\n10\n0\n20\n0\n40\n0\n80\n0\n", 16);
+    Scene = SceneId::KeyConfig;
+    RunMainLoop();
+    EXPECT_EQ(KitPasses(), 16);
+    EXPECT_EQ(Scene, SceneId::Title);
+    EXPECT_EQ(game.menuPhase, 0);
+    EXPECT_EQ(input.keyUp, 0x08);
+    EXPECT_EQ(input.keyPause, 0x80);
+    EXPECT_TRUE(fs::exists(dir / "save" / "keycon.dat"));
+}
+
+} // namespace

@@ -1,0 +1,472 @@
+// The command line, the state hash, and whole headless runs of the built program in a copy of a
+// minimal game folder.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "effects/bolts.h"
+#include "effects/explosions.h"
+#include "enemies/spawn.h"
+#include "enemies/types.h"
+#include "platform/kit.h"
+#include "player/player.h"
+#include "shell/game_state.h"
+#include "shell/input.h"
+#include "shell/menus.h"
+#include "shell/replay.h"
+#include "shell/runner.h"
+#include "shell/scenes.h"
+#include "world/camera.h"
+#include "world/collision.h"
+#include "world/map.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteWhole(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// The raw text of a JSON member: a number, or a string with its quotes.
+std::string Field(const std::string& json, const std::string& key) {
+    const std::string needle = "\"" + key + "\":";
+    size_t at = json.find(needle);
+    if (at == std::string::npos) return "<missing " + key + ">";
+    at += needle.size();
+    size_t end = at;
+    if (json[at] == '"') {
+        end = json.find('"', at + 1) + 1;
+    } else {
+        while (end < json.size() && json[end] != ',' && json[end] != '}') ++end;
+    }
+    return json.substr(at, end - at);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// ---- Command line ----
+
+struct Args {
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+    explicit Args(const std::vector<const char*>& list) {
+        words.emplace_back("grandulo");
+        for (const char* w : list) words.emplace_back(w);
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(words.size()); }
+};
+
+CommandLine Parse(Args& args, RunnerOptions& options) {
+    return ParseCommandLine(args.argc(), args.argv.data(), options);
+}
+
+TEST(CommandLine, BadFlagsAreRefused) {
+    const std::vector<std::vector<const char*>> cases = {
+        {"--headless", "--bogus"},
+        {"--headless", "--frames"},
+        {"--headless", "--frames", "ten"},
+        {"--headless", "--frames", "-1"},
+        {"--headless", "--frames", "10x"},
+        {"--headless", "--clock", "2147483648"},
+        {"--headless", "--shot", "a.png"},
+        {"--headless", "--shot", "0:a.png"},
+        {"--headless", "--shot", "3:"},
+        {"--headless", "--trace"},
+        {"--headless", "a.rep", "b.rep"},
+        {"--headless", "notes.txt"},
+        {"--frames", "10"}, // runner flags need --headless
+    };
+    for (const auto& list : cases) {
+        Args args(list);
+        std::string shown;
+        for (const std::string& w : args.words) shown += w + " ";
+        SCOPED_TRACE(shown);
+        RunnerOptions options;
+        EXPECT_EQ(Parse(args, options), CommandLine::BadFlag);
+    }
+}
+
+TEST(CommandLine, HeadlessOptionsReachTheKitConfiguration) {
+    Args args({"--headless", "--frames", "300", "--pad", "p.txt", "--shot", "10:/tmp/a.png",
+               "--shot", "20:b.png", "--trace", "t.jsonl", "--clock", "2147483647", "--no-raster",
+               "12.rep"});
+    RunnerOptions options;
+    ASSERT_EQ(Parse(args, options), CommandLine::Run);
+    EXPECT_TRUE(options.headless);
+    EXPECT_EQ(options.kit.frames, 300);
+    EXPECT_STREQ(options.kit.padPath, "p.txt");
+    ASSERT_EQ(options.kit.shotCount, 2);
+    EXPECT_EQ(options.kit.shotPass[0], 10);
+    EXPECT_STREQ(options.kit.shotPath[0], "/tmp/a.png");
+    EXPECT_EQ(options.kit.shotPass[1], 20);
+    EXPECT_STREQ(options.kit.shotPath[1], "b.png");
+    EXPECT_STREQ(options.tracePath, "t.jsonl");
+    EXPECT_EQ(options.kit.clockStart, 2147483647);
+    EXPECT_TRUE(options.kit.noRaster);
+    EXPECT_STREQ(options.replayPath, "12.rep");
+
+    Args plain({"--headless"});
+    ASSERT_EQ(Parse(plain, options), CommandLine::Run);
+    EXPECT_EQ(options.kit.frames, 1000000);
+    EXPECT_EQ(options.kit.clockStart, 0);
+    EXPECT_EQ(options.replayPath, nullptr);
+}
+
+TEST(CommandLine, DesktopTakesOnlyAFirstArgumentContainingDotRep) {
+    struct Case {
+        std::vector<const char*> words;
+        const char* replay;
+    };
+    const Case cases[] = {
+        {{"12.rep"}, "12.rep"},
+        {{"replay.txt"}, nullptr},
+        {{"old.rep.d/notes"}, "old.rep.d/notes"}, // a substring test
+        {{"a.txt", "b.rep"}, nullptr},
+        {{}, nullptr},
+    };
+    for (const Case& c : cases) {
+        Args args(c.words);
+        RunnerOptions options;
+        ASSERT_EQ(Parse(args, options), CommandLine::Run);
+        EXPECT_FALSE(options.headless);
+        if (c.replay == nullptr) {
+            EXPECT_EQ(options.replayPath, nullptr);
+        } else {
+            EXPECT_STREQ(options.replayPath, c.replay);
+        }
+    }
+}
+
+// ---- State hash ----
+
+// Every field zero, whatever the padding bytes hold.
+void ZeroFields(Body& b) {
+    b.x = b.y = b.vy = b.param = b.dx = b.dy = 0.0f;
+    b.kind = b.life = b.dir = b.phase = b.guard = b.animCounter = b.noHarm = b.blink = 0;
+    b.frame = b.mapCol = b.mapRow = b.age = b.delay = b.aux = 0;
+    b.inUse = b.fromMap = 0;
+    b.owner = nullptr;
+}
+
+TEST(StateHash, EveryTableChangesTheHashAndResetIsStable) {
+    ResetAllGameState();
+    const uint64_t reset = StateHash();
+    ResetAllGameState();
+    ASSERT_EQ(StateHash(), reset);
+
+    struct Change {
+        const char* table;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"game.lives", [] { game.lives = 3; }},
+        {"game.areaFrames", [] { game.areaFrames = 1; }},
+        {"game.clocksStopped", [] { game.clocksStopped = 1; }},
+        {"game.progress", [] { game.progress = 7; }},
+        {"game.replayPath", [] { std::strcpy(game.replayPath, "1.rep"); }},
+        {"Scene", [] { Scene = SceneId::Play; }},
+        {"score", [] { score = 10; }},
+        {"hiScore", [] { hiScore = 10; }},
+        {"shakeTimer", [] { shakeTimer = 1; }},
+        {"fadeLevel", [] { fadeLevel = 255; }},
+        {"input.keyPause", [] { input.keyPause = 0x80; }},
+        {"input.pressed", [] { input.pressed = 1; }},
+        {"ReplayBuffer",
+         [] {
+             game.replayFrame = 1;
+             const uint64_t before = StateHash();
+             ReplayBuffer[0] = 2;
+             ASSERT_NE(StateHash(), before);
+         }},
+        {"player.x", [] { player.x = 1.5f; }},
+        {"player.platform", [] { player.platform = &mapObjects[3]; }},
+        {"attackSlots", [] { attackSlots[5].angle = 0.25f; }},
+        {"enemies", [] { enemies[49].fromMap = 1; }},
+        {"bolts.owner", [] { bolts[0].owner = &enemies[0]; }},
+        {"mapObjects", [] { mapObjects[1].dy = -1.0f; }},
+        {"fixedObjects", [] { fixedObjects[4].inUse = 1; }},
+        {"explosions.burst", [] { explosions[49].burst = 2; }},
+        {"explosions.owner", [] { explosions[0].owner = &enemies[1]; }},
+        {"tileMap.width", [] { tileMap.width = 5; }},
+        {"tileMap.tiles",
+         [] {
+             tileMap.width = 5;
+             const uint64_t before = StateHash();
+             tileMap.tiles[14][4] = 100;
+             ASSERT_NE(StateHash(), before);
+         }},
+        {"tileMap.objects",
+         [] {
+             tileMap.width = 5;
+             const uint64_t before = StateHash();
+             tileMap.objects[0][0] = 255;
+             ASSERT_NE(StateHash(), before);
+         }},
+        {"tileMap.backgroundIndex", [] { tileMap.backgroundIndex = 2; }},
+        {"camera.camX", [] { camera.camX = 16; }},
+        {"camera.camY", [] { camera.camY = 1; }},
+        {"lastSpawnColumn", [] { lastSpawnColumn = 3; }},
+        {"conveyorDrift", [] { conveyorDrift = 1; }},
+        {"portraitNo", [] { portraitNo = 4; }},
+        {"portraitTimer", [] { portraitTimer = 60; }},
+        {"lifeGaugeDelay", [] { lifeGaugeDelay = 1; }},
+        {"shownBossGauge", [] { shownBossGauge = 1; }},
+        {"bossGaugeDelay", [] { bossGaugeDelay = 1; }},
+        {"shakeOffset", [] { shakeOffset = -0.5f; }},
+        {"generator", [] { Random(10); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.table);
+        ResetAllGameState();
+        c.apply();
+        EXPECT_NE(StateHash(), reset);
+        ResetAllGameState();
+        EXPECT_EQ(StateHash(), reset);
+    }
+    ResetAllGameState();
+}
+
+TEST(StateHash, PaddingUnusedBytesAndAddressesDoNotCount) {
+    ResetAllGameState();
+    const uint64_t reset = StateHash();
+
+    std::memset(&player, 0xAB, sizeof player);
+    ZeroFields(player);
+    EXPECT_EQ(StateHash(), reset);
+
+    // Bytes of the replay path after its end, of the buffer past the recorded frames, and of
+    // the map past its width.
+    ResetAllGameState();
+    game.replayPath[10] = 'x';
+    ReplayBuffer[0] = 1;
+    tileMap.tiles[0][0] = 7;
+    EXPECT_EQ(StateHash(), reset);
+
+    // Which slot a reference names counts; null and pool differ.
+    ResetAllGameState();
+    player.platform = &mapObjects[3];
+    const uint64_t onThree = StateHash();
+    player.platform = &mapObjects[4];
+    EXPECT_NE(StateHash(), onThree);
+    player.platform = &bolts[3];
+    EXPECT_NE(StateHash(), onThree);
+    ResetAllGameState();
+}
+
+// ---- The built program ----
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class ProgramTest : public ::testing::Test {
+  protected:
+    fs::path dir;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("grandulo_runner_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::copy(fs::path(GRANDULO_SOURCE_DIR) / "tests/fixtures/runner/game", dir,
+                 fs::copy_options::recursive);
+        for (const char* folder : {"media", "sound", "music", "save"}) {
+            fs::create_directories(dir / folder);
+        }
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    ProgramRun Start(const std::string& arguments) {
+        const std::string command = "cd '" + dir.string() +
+                                    "' && ASAN_OPTIONS=detect_leaks=0 '" GRANDULO_EXE "' " +
+                                    arguments + " > out.txt 2> err.txt";
+        ProgramRun run;
+        int raw = std::system(command.c_str());
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.out = ReadWhole(dir / "out.txt");
+        run.err = ReadWhole(dir / "err.txt");
+        return run;
+    }
+    // A replay of `frames` recorded frames, every one holding `bits`.
+    void WriteReplay(const char* name, int frames, uint8_t bits) {
+        std::string text = "0\n7\n" + std::to_string(frames) + "\n";
+        text.append(static_cast<size_t>(frames), static_cast<char>(bits));
+        WriteWhole(dir / name, text);
+    }
+};
+
+TEST_F(ProgramTest, BadFlagsExitWithStatus2AndUsage) {
+    for (const char* arguments :
+         {"--headless --bogus", "--headless --frames", "--frames 5", "--headless --shot 0:x.png"}) {
+        SCOPED_TRACE(arguments);
+        ProgramRun run = Start(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("usage: grandulo"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    // A pad script that cannot be read is a bad command line too.
+    ProgramRun run = Start("--headless --pad missing.txt --frames 5");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("missing.txt"), std::string::npos) << run.err;
+}
+
+TEST_F(ProgramTest, HelpAndVersionInBothModes) {
+    for (const char* arguments : {"--version", "--headless --version"}) {
+        ProgramRun run = Start(arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, std::string("grandulo ") + GRANDULO_VERSION + "\n");
+    }
+    for (const char* arguments : {"--help", "--headless --help"}) {
+        ProgramRun run = Start(arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.out.find("--headless"), std::string::npos);
+    }
+}
+
+TEST_F(ProgramTest, HeadlessRunPrintsTheSummaryAndWritesTheShot) {
+    ProgramRun run = Start("--headless --frames 100 --shot 10:shot.png --shot 100:last.png");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    const std::string& summary = lines[0];
+    EXPECT_EQ(Field(summary, "passes"), "100");
+    EXPECT_EQ(Field(summary, "playFrames"), "0");
+    EXPECT_EQ(Field(summary, "scene"), "0");
+    EXPECT_EQ(Field(summary, "progress"), "0");
+    EXPECT_EQ(Field(summary, "hiScore"), "0");
+    for (const char* key :
+         {"mode", "stage", "area", "lives", "score", "continues", "x", "y", "life", "state"}) {
+        EXPECT_EQ(Field(summary, key).find("<missing"), std::string::npos) << key;
+    }
+    const std::string hash = Field(summary, "stateHash");
+    ASSERT_EQ(hash.size(), 18u) << hash;
+    EXPECT_EQ(hash.find_first_not_of("0123456789abcdef", 1), 17u) << hash;
+
+    for (const char* name : {"shot.png", "last.png"}) {
+        const std::string png = ReadWhole(dir / name);
+        ASSERT_GE(png.size(), 24u) << name;
+        EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+        auto be32 = [&](size_t at) {
+            return (static_cast<uint8_t>(png[at]) << 24) |
+                   (static_cast<uint8_t>(png[at + 1]) << 16) |
+                   (static_cast<uint8_t>(png[at + 2]) << 8) | static_cast<uint8_t>(png[at + 3]);
+        };
+        EXPECT_EQ(be32(16), 320);
+        EXPECT_EQ(be32(20), 240);
+    }
+    // The first run creates the key file with its defaults and the save file.
+    EXPECT_EQ(ReadWhole(dir / "save/keycon.dat"), "8\r\n1\r\n2\r\n4\r\n16\r\n32\r\n64\r\n128\r\n");
+    EXPECT_TRUE(fs::exists(dir / "save/save.dat"));
+
+    // The same run again gives the same state; another clock seeds another generator.
+    ProgramRun again = Start("--headless --frames 100");
+    EXPECT_EQ(Field(Lines(again.out).at(0), "stateHash"), hash);
+    ProgramRun otherClock = Start("--headless --frames 100 --clock 5000");
+    EXPECT_NE(Field(Lines(otherClock.out).at(0), "stateHash"), hash);
+}
+
+TEST_F(ProgramTest, ReplayIsTracedFrameByFrameUntilItEnds) {
+    WriteReplay("1.rep", 30, 0x02);
+    ProgramRun run = Start("--headless --frames 1000 --trace trace.jsonl 1.rep");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string summary = Lines(run.out).at(0);
+    EXPECT_EQ(Field(summary, "scene"), "13");
+    EXPECT_EQ(Field(summary, "playFrames"), "31");
+    EXPECT_EQ(Field(summary, "mode"), "0");
+
+    const std::vector<std::string> trace = Lines(ReadWhole(dir / "trace.jsonl"));
+    ASSERT_EQ(trace.size(), 31u);
+    const char* const keys[] = {"frame",     "scene",        "stage",       "area",   "x",
+                                "y",         "vy",           "state",       "facing", "life",
+                                "hurtTimer", "safeTimer",    "attackTimer", "camX",   "score",
+                                "lives",     "specialShots", "enemies",     "bolts",  "bossLife",
+                                "bossX",     "bossY",        "areaFrames"};
+    for (size_t i = 0; i < trace.size(); ++i) {
+        SCOPED_TRACE(trace[i]);
+        const std::string& line = trace[i];
+        ASSERT_EQ(line.front(), '{');
+        ASSERT_EQ(line.back(), '}');
+        size_t last = 0;
+        for (const char* key : keys) {
+            size_t at = line.find(std::string("\"") + key + "\":");
+            ASSERT_NE(at, std::string::npos) << key;
+            EXPECT_GT(at + 1, last) << key << " out of order";
+            last = at + 1;
+        }
+        EXPECT_EQ(Field(line, "frame"), std::to_string(i));
+        EXPECT_EQ(Field(line, "scene"), i + 1 < trace.size() ? "2" : "13");
+        // Floats come back exactly from their text.
+        for (const char* key : {"x", "y", "vy", "bossX", "bossY"}) {
+            const std::string text = Field(line, key);
+            float value = 0;
+            auto [ptr, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            ASSERT_EQ(error, std::errc{}) << key << "=" << text;
+            char back[32];
+            auto [end, error2] = std::to_chars(back, back + sizeof back, value);
+            ASSERT_EQ(error2, std::errc{});
+            EXPECT_EQ(std::string(back, end), text);
+        }
+    }
+
+    // A second playback traces the very same frames.
+    ProgramRun again = Start("--headless --frames 1000 --trace trace2.jsonl 1.rep");
+    EXPECT_EQ(ReadWhole(dir / "trace2.jsonl"), ReadWhole(dir / "trace.jsonl"));
+    EXPECT_EQ(again.out, run.out);
+}
+
+TEST_F(ProgramTest, EscapeOnTheFirstPassEndsBeforeAnythingIsShown) {
+    WriteWhole(dir / "pad.txt", "esc # held at start-up\n");
+    ProgramRun run = Start("--headless --pad pad.txt --shot 1:first.png");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Field(run.out, "passes"), "1");
+    EXPECT_FALSE(fs::exists(dir / "first.png"));
+}
+
+TEST_F(ProgramTest, MissingTypeTableEndsTheProgramWithItsMessage) {
+    fs::remove(dir / "data/tekidata.csv");
+    ProgramRun run = Start("--headless --frames 50 --shot 1:never.png");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("tekidata.dat読み込みエラー"), std::string::npos) << run.err;
+    EXPECT_EQ(Field(run.out, "passes"), "0");
+    EXPECT_FALSE(fs::exists(dir / "never.png"));
+    // Loaders that ran before it have done their work.
+    EXPECT_TRUE(fs::exists(dir / "save/keycon.dat"));
+}
+
+TEST_F(ProgramTest, MissingExplosionTableEndsTheProgramSilently) {
+    fs::remove(dir / "data/baku.dat");
+    ProgramRun run = Start("--headless --frames 50");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Field(run.out, "passes"), "0");
+    EXPECT_EQ(run.err.find("baku"), std::string::npos) << run.err;
+}
+
+} // namespace
