@@ -1,0 +1,749 @@
+// The rules of a play-through: modes, the Play frame's decisions, lives and continues,
+// bonuses, clocks, music changes and the scenes between stages.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "effects/explosions.h"
+#include "enemies/spawn.h"
+#include "enemies/types.h"
+#include "player/player.h"
+#include "scene_support.h"
+#include "shell/menus.h"
+#include "shell/replay.h"
+#include "shell/scenes.h"
+#include "world/camera.h"
+#include "world/map.h"
+
+using namespace scene_test;
+
+namespace {
+
+constexpr int32_t SolidTile = 100;
+
+class Scenes : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetAllGameState();
+        ResetKitForTests();
+        musicSlot.fill(-1);
+        soundEffect.fill(-1);
+        ASSERT_TRUE(UseHeadless(HeadlessConfig{}));
+        DefaultKeys();
+        LoadHeroPictures(); // the hero's size row; the pictures themselves are absent
+        fs::create_directories("save");
+        QuietArea();
+    }
+    void TearDown() override {
+        ResetAllGameState();
+        ResetKitForTests();
+    }
+
+    // An area of 40 columns with a floor at row 12, the hero standing on it and plenty of
+    // time: a Play frame in it changes nothing that the tests look at.
+    static void QuietArea() {
+        for (int r = 0; r < MapRows; ++r) {
+            for (int c = 0; c < MapColumns; ++c) {
+                tileMap.tiles[r][c] = r >= 12 ? SolidTile : EmptyCell;
+                tileMap.objects[r][c] = EmptyCell;
+            }
+        }
+        tileMap.width = 40;
+        game.stage = 1;
+        game.area = 1;
+        game.areaDirection = 2;
+        game.timeLimit = 300;
+        player = Body{};
+        PlayerReset(player);
+        player.x = 100;
+        player.y = 160;
+    }
+
+    // Music stand-ins: silent tracks of a minute in slots 1..4.
+    static void LoadStandInMusic() {
+        for (int slot = 1; slot <= 4; ++slot) {
+            const std::string name = "m" + std::to_string(slot) + ".wav";
+            WriteWav(name, 60000);
+            musicSlot[slot] = LoadSound(name.c_str(), 3);
+        }
+    }
+    static std::vector<int> Playing() {
+        std::vector<int> slots;
+        for (int slot = 1; slot <= 4; ++slot)
+            if (IsSoundPlaying(musicSlot[slot]) == 1) slots.push_back(slot);
+        return slots;
+    }
+
+    // One loop pass of a scene: the pad script moves on by one line.
+    static void Pass(void (*handler)()) {
+        ProcessWindowMessages();
+        ClearScreen();
+        handler();
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(Scenes, StartPlaySetsUpEachMode) {
+    struct Case {
+        int32_t mode, start;
+        int32_t lives, stage, area, shots;
+    };
+    for (const Case& c : {Case{0, 1, 3, 1, 1, 2}, Case{0, 4, 3, 1, 1, 2}, Case{4, 4, 99, 4, 1, 2},
+                          Case{7, 1, 1, 1, 3, 5}}) {
+        SCOPED_TRACE(c.mode);
+        game.mode = c.mode;
+        game.bossGaugeKind = 2;
+        game.stageCleared = 1;
+        game.areaFrames = game.stageFrames = game.sceneTimer = 9;
+        game.stageDamage = game.totalDamage = game.misses = 9;
+        game.continues = game.replayFrame = 9;
+        game.shownLife = 12;
+        score = shakeTimer = 9;
+        portraitNo = portraitTimer = 4;
+        player.life = 3;
+        StartPlay(c.start);
+        EXPECT_EQ(game.lives, c.lives);
+        EXPECT_EQ(game.stage, c.stage);
+        EXPECT_EQ(game.area, c.area);
+        EXPECT_EQ(game.specialShots, c.shots);
+        EXPECT_EQ(player.life, 16);
+        for (int64_t v :
+             {int64_t{game.bossGaugeKind}, int64_t{game.stageCleared}, int64_t{game.areaFrames},
+              int64_t{game.stageFrames}, int64_t{game.sceneTimer}, int64_t{game.stageDamage},
+              int64_t{game.totalDamage}, int64_t{game.misses}, int64_t{game.continues},
+              int64_t{game.replayFrame}, int64_t{score}, int64_t{shakeTimer}, int64_t{portraitNo},
+              int64_t{portraitTimer}, int64_t{game.shownLife}}) {
+            EXPECT_EQ(v, 0);
+        }
+    }
+}
+
+TEST_F(Scenes, StartPlayDrawsAndAppliesASeedUnlessAReplayIsPlaying) {
+    SeedRandom(777);
+    StartPlay(1);
+    EXPECT_GE(game.replaySeed, 0);
+    EXPECT_LE(game.replaySeed, 10000);
+    std::vector<int> after, expected;
+    for (int i = 0; i < 5; ++i) after.push_back(Random(1000000));
+    SeedRandom(static_cast<uint32_t>(game.replaySeed));
+    for (int i = 0; i < 5; ++i) expected.push_back(Random(1000000));
+    EXPECT_EQ(after, expected);
+
+    // During playback the file's seed stays in force.
+    game.replayPlayback = 1;
+    game.replaySeed = 1234;
+    SeedRandom(55);
+    StartPlay(1);
+    EXPECT_EQ(game.replaySeed, 1234);
+    after.clear();
+    expected.clear();
+    for (int i = 0; i < 5; ++i) after.push_back(Random(1000000));
+    SeedRandom(55);
+    for (int i = 0; i < 5; ++i) expected.push_back(Random(1000000));
+    EXPECT_EQ(after, expected);
+}
+
+TEST_F(Scenes, AreaMusicSlotFollowsStageAndArea) {
+    struct Case {
+        int32_t stage, area, slot;
+    };
+    for (const Case& c :
+         {Case{1, 1, 1}, Case{1, 2, 1}, Case{1, 3, 2}, Case{2, 9, 3}, Case{5, 10, 3}, Case{6, 1, 1},
+          Case{6, 9, 1}, Case{6, 10, 1}, Case{6, 3, 2}}) {
+        game.stage = c.stage;
+        game.area = c.area;
+        EXPECT_EQ(AreaMusicSlot(), c.slot) << c.stage << "-" << c.area;
+    }
+}
+
+TEST_F(Scenes, ShakeOffsetIsHalfTheTimerAndFlipsEveryFourth) {
+    struct Case {
+        int32_t timer;
+        float offset;
+    };
+    for (const Case& c : {Case{0, 0.0f}, Case{-4, 0.0f}, Case{1, 0.5f}, Case{3, 1.5f},
+                          Case{4, -2.0f}, Case{5, 2.5f}, Case{8, -4.0f}, Case{30, 15.0f}}) {
+        EXPECT_EQ(ComputeShakeOffset(c.timer), c.offset) << c.timer;
+    }
+    shakeTimer = 5;
+    UpdatePlay();
+    EXPECT_EQ(shakeTimer, 4);
+    EXPECT_EQ(shakeOffset, -2.0f);
+    // The frozen scenes show the shake as it stands.
+    UpdatePause();
+    EXPECT_EQ(shakeTimer, 4);
+    EXPECT_EQ(shakeOffset, -2.0f);
+}
+
+TEST_F(Scenes, NextAreaTable) {
+    struct Case {
+        int32_t exitKind, from, to;
+    };
+    for (const Case& c :
+         {Case{1, 1, 2}, Case{1, 2, 3}, Case{1, 3, 3}, Case{1, 9, 2}, Case{1, 10, 3}, Case{2, 1, 9},
+          Case{2, 2, 10}, Case{2, 3, 10}, Case{2, 9, 10}, Case{2, 10, 10}}) {
+        EXPECT_EQ(NextArea(c.exitKind, c.from), c.to) << c.exitKind << " from " << c.from;
+    }
+}
+
+TEST_F(Scenes, PlayFrameAdvancesClocksAndRecordsInputWithoutPause) {
+    UsePad({0x10 | 0x80 | 0x4000, 0x04});
+    game.replayFrame = 7;
+    game.frameCounter = 100;
+    Pass(UpdatePlay);
+    EXPECT_EQ(ReplayBuffer[7], ActionAttack);
+    EXPECT_EQ(Scene, SceneId::Pause) << "Pause pressed";
+    EXPECT_EQ(game.areaFrames, 1u);
+    EXPECT_EQ(game.stageFrames, 1u);
+    EXPECT_EQ(game.replayFrame, 8u);
+    EXPECT_EQ(game.frameCounter, 101u);
+
+    Scene = SceneId::Play;
+    game.clocksStopped = 1;
+    Pass(UpdatePlay);
+    EXPECT_EQ(ReplayBuffer[8], ActionRight);
+    EXPECT_EQ(Scene, SceneId::Play);
+    EXPECT_EQ(game.areaFrames, 1u);
+    EXPECT_EQ(game.stageFrames, 1u);
+    EXPECT_EQ(game.replayFrame, 9u);
+    EXPECT_EQ(game.frameCounter, 102u);
+
+    // Past the buffer the play goes on unrecorded.
+    game.replayFrame = ReplayCapacity;
+    Pass(UpdatePlay);
+    EXPECT_EQ(game.replayFrame, ReplayCapacity + 1);
+}
+
+TEST_F(Scenes, TimeRunningOutKillsTheHeroUnlessTheClocksHaveStopped) {
+    game.timeLimit = 2;
+    game.areaFrames = 118;
+    UpdatePlay();
+    EXPECT_EQ(Scene, SceneId::Title) << "1 s left";
+    EXPECT_GT(player.life, 0);
+    game.clocksStopped = 1;
+    game.areaFrames = 119;
+    for (int i = 0; i < 5; ++i) UpdatePlay();
+    EXPECT_GT(player.life, 0);
+    game.clocksStopped = 0;
+    UpdatePlay();
+    EXPECT_EQ(player.life, 0);
+    EXPECT_EQ(Scene, SceneId::Miss);
+}
+
+TEST_F(Scenes, AreaExitFadesFor51FramesThenStartsTheNextArea) {
+    LoadStandInMusic();
+    player.x = 40 * 16 - 16;
+    UpdatePlay();
+    EXPECT_EQ(game.exitKind, 1);
+    EXPECT_EQ(Scene, SceneId::AreaExit);
+    EXPECT_EQ(fadeLevel, 255);
+
+    camera.camX = 200;
+    lastSpawnColumn = 30;
+    game.effectActive = 1;
+    game.effectStep = 9;
+    game.areaFrames = 500;
+    game.clocksStopped = 1;
+    int frames = 0;
+    while (Scene == SceneId::AreaExit && frames < 100) {
+        UpdateAreaExit();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 51);
+    EXPECT_EQ(Scene, SceneId::Play);
+    EXPECT_EQ(game.area, 2);
+    EXPECT_EQ(camera.camX, 0);
+    EXPECT_EQ(lastSpawnColumn, 0);
+    EXPECT_EQ(game.effectActive, 0);
+    EXPECT_EQ(game.effectStep, 0);
+    EXPECT_EQ(game.areaFrames, 0u);
+    EXPECT_EQ(game.clocksStopped, 1) << "an area change leaves the clocks alone";
+    EXPECT_EQ(Playing(), std::vector<int>{1});
+}
+
+TEST_F(Scenes, LostLifeRestartsTheAreaOrEndsTheGame) {
+    struct Case {
+        int32_t mode, lives;
+        int32_t livesAfter;
+        SceneId next;
+        int32_t scoreAfter;
+    };
+    for (const Case& c :
+         {Case{0, 3, 2, SceneId::StageIntro, 500}, Case{0, 1, 0, SceneId::GameOver, 500},
+          Case{2, 99, 99, SceneId::StageIntro, 0}, Case{7, 1, 0, SceneId::GameOver, 500}}) {
+        SCOPED_TRACE(c.mode);
+        game.mode = c.mode;
+        game.lives = c.lives;
+        game.misses = 1;
+        game.specialShots = 0;
+        game.areaFrames = 900;
+        game.bossGaugeKind = 1;
+        game.stageCleared = 1;
+        game.sceneTimer = 0;
+        game.menuPhase = 3;
+        score = 500;
+        player.life = 0;
+        player.swordLevel = 1;
+        Scene = SceneId::Miss;
+        int frames = 0;
+        while (Scene == SceneId::Miss && frames < 200) {
+            UpdateMiss();
+            ++frames;
+        }
+        EXPECT_EQ(frames, 71);
+        EXPECT_EQ(game.stageCleared, 0);
+        EXPECT_EQ(Scene, c.next);
+        EXPECT_EQ(game.lives, c.livesAfter);
+        EXPECT_EQ(game.misses, 2);
+        EXPECT_EQ(player.swordLevel, 0);
+        EXPECT_EQ(game.areaFrames, 0u);
+        EXPECT_EQ(game.bossGaugeKind, 0);
+        EXPECT_EQ(game.sceneTimer, 0u);
+        EXPECT_EQ(score, c.scoreAfter);
+        if (c.next == SceneId::StageIntro) {
+            EXPECT_EQ(game.specialShots, 2);
+            EXPECT_EQ(player.life, 16);
+        } else {
+            EXPECT_EQ(game.menuPhase, 0);
+        }
+    }
+}
+
+TEST_F(Scenes, MissTintsTheWorldRedAndStopsTheMusic) {
+    LoadStandInMusic();
+    PlayMusic(1, 1);
+    game.sceneTimer = 0;
+    UpdateMiss();
+    EXPECT_EQ(Playing(), std::vector<int>{1});
+    // The world's pictures are absent here: a white screen under the tint turns pure red.
+    DrawFilledBox(0, 0, ScreenWidth, ScreenHeight, MakeColor(255, 255, 255), 1);
+    UpdateMiss();
+    EXPECT_TRUE(Playing().empty());
+    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i)
+        ASSERT_EQ(FramePixels()[i] & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST_F(Scenes, StageClearWaitsTwoSecondsThenCountsTheBonuses) {
+    struct Case {
+        uint32_t stageFrames;
+        int32_t damage, misses;
+        int32_t speed, avoid, live;
+    };
+    for (const Case& c : {Case{6000, 4, 1, 5000, 6000, 35000}, Case{6059, 0, 0, 5000, 8000, 40000},
+                          Case{200 * 60, 16, 8, 0, 0, 0}, Case{250 * 60, 40, 12, 0, 0, 0}}) {
+        SCOPED_TRACE(c.stageFrames);
+        QuietArea();
+        Scene = SceneId::Play;
+        game.mode = 0;
+        game.stageCleared = 1;
+        game.clocksStopped = 1;
+        game.sceneTimer = 0;
+        game.stageFrames = c.stageFrames;
+        game.stageDamage = c.damage;
+        game.misses = c.misses;
+        game.bossGaugeKind = 1;
+        int frames = 0;
+        while (Scene == SceneId::Play && frames < 300) {
+            UpdatePlay();
+            ++frames;
+        }
+        EXPECT_EQ(frames, 121);
+        EXPECT_EQ(Scene, SceneId::StageResult);
+        EXPECT_EQ(game.speedBonus, c.speed);
+        EXPECT_EQ(game.avoidBonus, c.avoid);
+        EXPECT_EQ(game.liveBonus, c.live);
+        EXPECT_EQ(game.stageCleared, 0);
+        EXPECT_EQ(game.bossGaugeKind, 0);
+        EXPECT_EQ(game.sceneTimer, 0u);
+        EXPECT_EQ(game.menuPhase, 0);
+    }
+}
+
+TEST_F(Scenes, PauseOnTheLastFrameOfTheClearWaitWins) {
+    LoadStandInMusic();
+    game.stageCleared = 1;
+    game.sceneTimer = 120;
+    UsePad({0x80});
+    Pass(UpdatePlay);
+    EXPECT_EQ(Scene, SceneId::Pause);
+    EXPECT_EQ(game.speedBonus, 10000) << "the clear still happened";
+    EXPECT_TRUE(Playing().empty());
+}
+
+TEST_F(Scenes, BossRushGoesStraightToTheNextBossWithTheHerosLifeKept) {
+    game.mode = 7;
+    game.stage = 2;
+    game.area = 3;
+    game.stageCleared = 1;
+    game.sceneTimer = 120;
+    game.bossGaugeKind = 1;
+    player.life = 7;
+    player.facing = 1;
+    player.hurtTimer = 5;
+    player.safeTimer = 9;
+    player.vy = 3;
+    player.state = 2;
+    UpdatePlay();
+    EXPECT_EQ(Scene, SceneId::StageIntro);
+    EXPECT_EQ(game.stage, 3);
+    EXPECT_EQ(game.area, 3);
+    EXPECT_EQ(game.stageCleared, 0);
+    EXPECT_EQ(game.bossGaugeKind, 0);
+    EXPECT_EQ(player.life, 7);
+    EXPECT_EQ(player.facing, 2);
+    EXPECT_EQ(player.hurtTimer, 0);
+    EXPECT_EQ(player.safeTimer, 0);
+    EXPECT_EQ(player.vy, 0.0f);
+    EXPECT_EQ(player.state, 0);
+
+    // After the sixth boss: the final result, the gauge left as it was.
+    Scene = SceneId::Play;
+    game.stage = 6;
+    game.stageCleared = 1;
+    game.sceneTimer = 120;
+    game.bossGaugeKind = 3;
+    UpdatePlay();
+    EXPECT_EQ(Scene, SceneId::FinalResult);
+    EXPECT_EQ(game.stage, 6);
+    EXPECT_EQ(game.bossGaugeKind, 3);
+}
+
+TEST_F(Scenes, FinalBossSecondFormTakesOverSlotZero) {
+    enemyTypes[31].life = 75;
+    Body& boss = enemies[0];
+    boss = Body{};
+    boss.kind = 30;
+    boss.inUse = 0; // its chain explosion freed the slot ten frames ago
+    boss.x = 120;
+    boss.y = 64;
+    boss.phase = boss.guard = boss.noHarm = boss.blink = boss.frame = 3;
+    boss.age = boss.delay = boss.aux = 3;
+    boss.dir = 2;
+    explosions[0] = Explosion{};
+    explosions[0].kind = 8;
+    explosions[0].life = 1;
+    explosions[0].owner = &boss;
+    tileMap.objects[0][0] = 0;
+    LoadStandInMusic();
+    PlayMusic(2, 1);
+
+    UpdatePlay();
+    EXPECT_EQ(boss.kind, 31);
+    EXPECT_EQ(boss.life, 75);
+    EXPECT_EQ(boss.inUse, 1);
+    EXPECT_EQ(boss.dir, 1);
+    EXPECT_EQ(boss.x, 120.0f);
+    for (int32_t v : {boss.phase, boss.guard, boss.noHarm, boss.blink, boss.frame, boss.age,
+                      boss.delay, boss.aux})
+        EXPECT_EQ(v, 0);
+    EXPECT_EQ(game.bossGaugeKind, 3);
+    EXPECT_EQ(tileMap.objects[0][0], EmptyCell);
+    EXPECT_EQ(Playing(), std::vector<int>{3});
+}
+
+TEST_F(Scenes, PlaybackEndsOneFrameAfterTheRecording) {
+    game.replayPlayback = 1;
+    game.replayLength = 3;
+    int frames = 0;
+    while (Scene != SceneId::Quit && frames < 20) {
+        Scene = SceneId::Play;
+        UpdatePlay();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 4);
+    EXPECT_EQ(game.replayFrame, 4u);
+}
+
+TEST_F(Scenes, PauseContinueResumesTheAreaMusic) {
+    LoadStandInMusic();
+    struct Case {
+        int32_t stage, area, gauge, slot;
+    };
+    for (const Case& c : {Case{1, 1, 0, 1}, Case{2, 3, 1, 2}, Case{6, 3, 3, 3}, Case{2, 9, 0, 3}}) {
+        StopAllMusic();
+        game.stage = c.stage;
+        game.area = c.area;
+        game.bossGaugeKind = c.gauge;
+        game.menuPhase = 1;
+        game.sceneTimer = 30;
+        Scene = SceneId::Pause;
+        UpdatePause();
+        EXPECT_EQ(Scene, SceneId::Play);
+        EXPECT_EQ(Playing(), std::vector<int>{c.slot}) << c.stage << "-" << c.area;
+        EXPECT_EQ(game.menuPhase, 0);
+    }
+}
+
+// Puts a menu one frame before it delivers `row` (phase: its blinking phase).
+void ChooseRow(int row, uint32_t frames = 60, int32_t phase = 1) {
+    game.menuPhase = phase;
+    game.menuCursor = row - 1;
+    game.sceneTimer = frames;
+}
+
+TEST_F(Scenes, PauseGiveUpSavesAndOffersTheReplayOnlyWithoutContinues) {
+    struct Case {
+        uint32_t continues, frames;
+        uint8_t playback;
+        SceneId next;
+        bool saved;
+    };
+    for (const Case& c :
+         {Case{0, 500, 0, SceneId::SaveReplay, true}, Case{2, 500, 0, SceneId::Title, true},
+          Case{0, ReplayCapacity, 0, SceneId::Title, true},
+          Case{0, ReplayCapacity - 1, 0, SceneId::SaveReplay, true},
+          Case{0, 500, 1, SceneId::Quit, false}}) {
+        fs::remove("save/save.dat");
+        game.stage = 3;
+        game.progress = 1;
+        game.continues = c.continues;
+        game.replayFrame = c.frames;
+        game.replayPlayback = c.playback;
+        hiScore = 4200;
+        player.life = 9;
+        ChooseRow(2, 30);
+        UpdatePause();
+        EXPECT_EQ(Scene, c.next);
+        EXPECT_EQ(game.progress, 3);
+        EXPECT_EQ(fs::exists("save/save.dat"), c.saved);
+        if (c.saved) EXPECT_EQ(ReadBytes("save/save.dat"), "4200\r\n3\r\n");
+        if (c.next == SceneId::Title) EXPECT_EQ(player.life, 0);
+    }
+}
+
+TEST_F(Scenes, PauseRestartBeginsThePlayAgain) {
+    game.mode = 5;
+    game.stage = 5;
+    game.area = 2;
+    game.replayFrame = 900;
+    player.life = 3;
+    ChooseRow(3, 30);
+    UpdatePause();
+    EXPECT_EQ(Scene, SceneId::StageIntro);
+    EXPECT_EQ(game.stage, 5);
+    EXPECT_EQ(game.area, 1);
+    EXPECT_EQ(game.replayFrame, 0u);
+    EXPECT_EQ(player.life, 16);
+}
+
+TEST_F(Scenes, ContinueAndGiveUpAtTheGameOverScreen) {
+    // Normal game: the same stage from its first area, a continue counted.
+    game.mode = 0;
+    game.stage = 4;
+    game.area = 2;
+    game.lives = 0;
+    game.continues = 10000;
+    score = 300;
+    ChooseRow(1, 60, 2);
+    UpdateGameOver();
+    EXPECT_EQ(Scene, SceneId::StageIntro);
+    EXPECT_EQ(game.stage, 4);
+    EXPECT_EQ(game.area, 1);
+    EXPECT_EQ(game.lives, 3);
+    EXPECT_EQ(game.specialShots, 2);
+    EXPECT_EQ(game.continues, 10000u);
+    EXPECT_EQ(score, 0);
+
+    // Boss rush: back to the first boss, no continue counted.
+    game = GameState{};
+    game.mode = 7;
+    game.stage = 5;
+    game.area = 3;
+    ChooseRow(1, 60, 2);
+    UpdateGameOver();
+    EXPECT_EQ(game.stage, 1);
+    EXPECT_EQ(game.area, 3);
+    EXPECT_EQ(game.lives, 1);
+    EXPECT_EQ(game.specialShots, 5);
+    EXPECT_EQ(game.continues, 0u);
+
+    struct Case {
+        uint32_t continues;
+        uint8_t playback;
+        SceneId next;
+    };
+    for (const Case& c :
+         {Case{0, 0, SceneId::SaveReplay}, Case{1, 0, SceneId::Quit}, Case{0, 1, SceneId::Quit}}) {
+        fs::remove("save/save.dat");
+        game = GameState{};
+        game.stage = 3;
+        game.continues = c.continues;
+        game.replayPlayback = c.playback;
+        hiScore = 77;
+        ChooseRow(2, 60, 2);
+        UpdateGameOver();
+        EXPECT_EQ(Scene, c.next);
+        EXPECT_EQ(ReadBytes("save/save.dat"), "77\r\n3\r\n") << "written even during playback";
+    }
+}
+
+// Runs the stage result scene until it leaves, Attack held.
+void FinishStageResult() {
+    UsePad(std::vector<int32_t>(400, 0x10));
+    Scene = SceneId::StageResult;
+    for (int i = 0; i < 400 && Scene == SceneId::StageResult; ++i) {
+        ProcessWindowMessages();
+        UpdateStageResult();
+    }
+}
+
+TEST_F(Scenes, StageResultLeadsToTheNextStageTheFinalResultOrTheEndOfAPractice) {
+    game.mode = 0;
+    game.stage = 2;
+    game.area = 3;
+    game.stageDamage = 5;
+    game.totalDamage = 3;
+    game.stageFrames = 999;
+    player.life = 4;
+    player.swordLevel = 1;
+    player.facing = 1;
+    FinishStageResult();
+    EXPECT_EQ(Scene, SceneId::StageIntro);
+    EXPECT_EQ(game.stage, 3);
+    EXPECT_EQ(game.area, 1);
+    EXPECT_EQ(game.totalDamage, 8);
+    EXPECT_EQ(game.stageDamage, 0);
+    EXPECT_EQ(game.stageFrames, 0u);
+    EXPECT_EQ(player.life, 16);
+    EXPECT_EQ(player.swordLevel, 1);
+    EXPECT_EQ(player.facing, 2);
+
+    game.stage = 6;
+    FinishStageResult();
+    EXPECT_EQ(Scene, SceneId::FinalResult);
+
+    struct Case {
+        uint32_t continues;
+        uint8_t playback;
+        SceneId next;
+    };
+    for (const Case& c :
+         {Case{0, 0, SceneId::SaveReplay}, Case{3, 0, SceneId::Title}, Case{0, 1, SceneId::Quit}}) {
+        game = GameState{};
+        game.mode = 2;
+        game.stage = 2;
+        game.continues = c.continues;
+        game.replayPlayback = c.playback;
+        FinishStageResult();
+        EXPECT_EQ(Scene, c.next);
+        EXPECT_EQ(game.stage, 2);
+    }
+    EXPECT_FALSE(fs::exists("save/save.dat"));
+}
+
+TEST_F(Scenes, EndingRaisesProgressToSevenAndSaves) {
+    game.progress = 6;
+    hiScore = 123456;
+    Scene = SceneId::Ending;
+    int frames = 0;
+    while (Scene == SceneId::Ending && frames < 300) {
+        UpdateEnding();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 121);
+    EXPECT_EQ(Scene, SceneId::SaveReplay);
+    EXPECT_EQ(game.progress, 7);
+    EXPECT_EQ(ReadBytes("save/save.dat"), "123456\r\n7\r\n");
+
+    fs::remove("save/save.dat");
+    game.replayPlayback = 1;
+    Scene = SceneId::Ending;
+    while (Scene == SceneId::Ending) UpdateEnding();
+    EXPECT_EQ(Scene, SceneId::Quit);
+    EXPECT_FALSE(fs::exists("save/save.dat"));
+}
+
+TEST_F(Scenes, TitleTurnsRowsIntoChoicesByProgress) {
+    struct Case {
+        int32_t progress;
+        int row;
+        SceneId next;
+        int32_t mode;
+    };
+    for (const Case& c : {Case{0, 1, SceneId::StageIntro, 0}, Case{0, 2, SceneId::KeyConfig, -1},
+                          Case{3, 2, SceneId::PracticeSelect, -1},
+                          Case{3, 3, SceneId::KeyConfig, -1}, Case{7, 3, SceneId::StageIntro, 7},
+                          Case{7, 4, SceneId::KeyConfig, -1}, Case{7, 1, SceneId::StageIntro, 0}}) {
+        SCOPED_TRACE(c.progress * 10 + c.row);
+        game = GameState{};
+        game.mode = -1;
+        game.progress = c.progress;
+        Scene = SceneId::Title;
+        ChooseRow(c.row);
+        UpdateTitle();
+        EXPECT_EQ(Scene, c.next);
+        EXPECT_EQ(game.mode, c.mode);
+        EXPECT_EQ(game.menuPhase, 0);
+        if (c.next == SceneId::StageIntro) EXPECT_EQ(game.lives, c.mode == 7 ? 1 : 3);
+    }
+}
+
+TEST_F(Scenes, PracticeChoiceStartsThatStageAndCancelReturnsToTheTitle) {
+    game.progress = 4;
+    ChooseRow(3);
+    UpdatePracticeSelect();
+    EXPECT_EQ(Scene, SceneId::StageIntro);
+    EXPECT_EQ(game.mode, 3);
+    EXPECT_EQ(game.stage, 3);
+    EXPECT_EQ(game.lives, 99);
+
+    Scene = SceneId::PracticeSelect;
+    game.menuPhase = 0;
+    game.menuCursor = 2;
+    UsePad({0x20});
+    Pass(UpdatePracticeSelect);
+    EXPECT_EQ(Scene, SceneId::Title);
+    EXPECT_EQ(game.menuCursor, 0);
+}
+
+TEST_F(Scenes, StageCardShowsFor61FramesThenTheAreaStarts) {
+    LoadStandInMusic();
+    game.stage = 2;
+    game.area = 3;
+    camera.camX = 99;
+    lastSpawnColumn = 40;
+    game.effectActive = 1;
+    game.effectStep = 12;
+    game.bossGaugeKind = 2;
+    game.areaFrames = 77;
+    game.clocksStopped = 1;
+    enemies[0].life = 5;
+    Scene = SceneId::StageIntro;
+    UpdateStageIntro();
+    EXPECT_EQ(camera.camX, 0);
+    EXPECT_EQ(lastSpawnColumn, 0);
+    EXPECT_EQ(game.effectActive, 0);
+    EXPECT_EQ(game.effectStep, 0);
+    EXPECT_EQ(game.bossGaugeKind, 0);
+    EXPECT_EQ(game.areaFrames, 0u);
+    EXPECT_EQ(enemies[0].life, 0);
+    int frames = 1;
+    while (Scene == SceneId::StageIntro && frames < 200) {
+        UpdateStageIntro();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 61);
+    EXPECT_EQ(Scene, SceneId::Play);
+    EXPECT_EQ(game.clocksStopped, 0);
+    EXPECT_EQ(game.sceneTimer, 0u);
+    EXPECT_EQ(Playing(), std::vector<int>{2});
+}
+
+TEST_F(Scenes, SaveReplayWritesOnlyWhenAsked) {
+    game.replayFrame = 3;
+    ChooseRow(2, 60, 2);
+    player.life = 5;
+    UpdateSaveReplay();
+    EXPECT_EQ(Scene, SceneId::Title);
+    EXPECT_EQ(player.life, 0);
+    EXPECT_FALSE(fs::exists("0.rep"));
+
+    Scene = SceneId::SaveReplay;
+    ChooseRow(1, 60, 2);
+    UpdateSaveReplay();
+    EXPECT_EQ(Scene, SceneId::Title);
+    EXPECT_TRUE(fs::exists("0.rep"));
+}
+
+} // namespace
