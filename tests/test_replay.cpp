@@ -1,0 +1,232 @@
+// Replay files (recording, names, reading back, bad headers) and the save file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "player/player.h"
+#include "scene_support.h"
+#include "shell/replay.h"
+#include "shell/scenes.h"
+#include "world/map.h"
+
+using namespace scene_test;
+
+namespace {
+
+class Replay : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetAllGameState();
+        ResetKitForTests();
+        ASSERT_TRUE(UseHeadless(HeadlessConfig{}));
+        DefaultKeys();
+    }
+    void TearDown() override {
+        ResetAllGameState();
+        ResetKitForTests();
+    }
+    TempFolder folder;
+};
+
+std::string Header(int32_t mode, int32_t seed, uint32_t frames) {
+    return std::to_string(mode) + "\n" + std::to_string(seed) + "\n" + std::to_string(frames) +
+           "\n";
+}
+
+TEST_F(Replay, ARecordingOf1234PlayFramesBecomes0Rep) {
+    // Raw pad bits cycling through the arrows, the four buttons (button 4 is Pause) and an
+    // unmapped button.
+    std::vector<int32_t> pads;
+    for (int i = 0; i < 1234; ++i) pads.push_back((i * 37) & 0x40FF);
+    UsePad(pads);
+    LoadHeroPictures();
+    tileMap.width = 30;
+    for (auto& row : tileMap.tiles)
+        for (auto& t : row) t = EmptyCell;
+    for (auto& row : tileMap.objects)
+        for (auto& t : row) t = EmptyCell;
+    game.timeLimit = 999;
+    game.mode = 4;
+    game.replaySeed = 8765;
+    PlayerReset(player);
+    player.y = 100;
+    for (int i = 0; i < 1234; ++i) {
+        ProcessWindowMessages();
+        UpdatePlay(); // the hero falls out of the map early on; recording goes on regardless
+    }
+    ASSERT_EQ(game.replayFrame, 1234u);
+
+    WriteReplay();
+    const std::string bytes = ReadBytes("0.rep");
+    const std::string header = Header(4, 8765, 1234);
+    ASSERT_EQ(bytes.size(), header.size() + 1234);
+    EXPECT_EQ(bytes.substr(0, header.size()), header);
+    bool pauseSeen = false;
+    for (int i = 0; i < 1234; ++i) {
+        const int32_t raw = pads[i];
+        int32_t expected = 0;
+        if (raw & PadUp) expected |= ActionUp;
+        if (raw & PadDown) expected |= ActionDown;
+        if (raw & PadLeft) expected |= ActionLeft;
+        if (raw & PadRight) expected |= ActionRight;
+        if (raw & 0x10) expected |= ActionAttack;
+        if (raw & 0x20) expected |= ActionJump;
+        if (raw & 0x40) expected |= ActionShoot;
+        pauseSeen = pauseSeen || (raw & 0x80) != 0;
+        const auto b = static_cast<uint8_t>(bytes[header.size() + i]);
+        ASSERT_EQ(b, expected) << "frame " << i;
+        ASSERT_EQ(b & 0x80, 0);
+    }
+    EXPECT_TRUE(pauseSeen);
+    EXPECT_FALSE(fs::exists("0.rep.tmp"));
+}
+
+TEST_F(Replay, TheFirstFreeNumberIsTaken) {
+    struct Case {
+        std::vector<int> present;
+        std::string expected;
+    };
+    for (const Case& c : {Case{{}, "0.rep"}, Case{{0, 1}, "2.rep"}, Case{{1}, "0.rep"},
+                          Case{{0, 1, 2, 3, 5}, "4.rep"}}) {
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        for (int n : c.present) WriteText(std::to_string(n) + ".rep", "old");
+        game.replayFrame = 2;
+        ReplayBuffer[0] = 1;
+        ReplayBuffer[1] = 2;
+        WriteReplay();
+        EXPECT_EQ(ReadBytes(c.expected), Header(0, 0, 2) + "\x01\x02") << c.expected;
+        for (int n : c.present) EXPECT_EQ(ReadBytes(std::to_string(n) + ".rep"), "old");
+    }
+}
+
+TEST_F(Replay, NothingIsWrittenWhenAllHundredNamesAreTaken) {
+    for (int n = 0; n < 100; ++n) WriteText(std::to_string(n) + ".rep", "x");
+    game.replayFrame = 10;
+    WriteReplay();
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(".")) {
+        ++files;
+        EXPECT_EQ(ReadBytes(entry.path()), "x") << entry.path();
+    }
+    EXPECT_EQ(files, 100);
+}
+
+TEST_F(Replay, AnEmptyRecordingIsJustTheHeader) {
+    game.mode = 7;
+    game.replaySeed = 10000;
+    WriteReplay();
+    EXPECT_EQ(ReadBytes("0.rep"), "7\n10000\n0\n");
+}
+
+TEST_F(Replay, ReadingAReplaySetsModeLengthInputAndTheSeed) {
+    std::string body;
+    for (int i = 0; i < 300; ++i) body.push_back(static_cast<char>(i % 128));
+    WriteText("run.rep", Header(3, 4321, 300) + body);
+    std::snprintf(game.replayPath, sizeof game.replayPath, "run.rep");
+    game.replaySeed = 99;
+    ASSERT_TRUE(ReadReplay());
+    EXPECT_EQ(game.mode, 3);
+    EXPECT_EQ(game.replayLength, 300u);
+    EXPECT_EQ(game.replaySeed, 99) << "the seed goes to the generator only";
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(ReplayBuffer[i], i % 128);
+    std::vector<int> drawn, expected;
+    for (int i = 0; i < 4; ++i) drawn.push_back(Random(100000));
+    SeedRandom(4321);
+    for (int i = 0; i < 4; ++i) expected.push_back(Random(100000));
+    EXPECT_EQ(drawn, expected);
+}
+
+TEST_F(Replay, BrokenReplayHeadersReadAsZerosAndBadFilesAreRefused) {
+    struct Case {
+        std::string text;
+        bool ok;
+        int32_t mode;
+        uint32_t length;
+        std::string firstBytes;
+    };
+    const std::vector<Case> cases = {
+        {"", true, 0, 0, ""},
+        {"abc\nxyz\n", true, 0, 0, ""},
+        {"2\n", true, 2, 0, ""},
+        {"1\n5\n-40\nAB", true, 1, 0, "AB"},
+        {"0\n1\n999999999\n", true, 0, ReplayCapacity - 1, ""},
+        {"0\n1\n99999999999999999999\n", true, 0, ReplayCapacity - 1, ""},
+        {"0\n1\n215999\n", true, 0, 215999, ""},
+        {"8\n1\n10\n", false, 0, 0, ""},
+        {"-1\n1\n10\n", false, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        game = GameState{};
+        ReplayBuffer.fill(0x55);
+        WriteText("bad.rep", c.text);
+        std::snprintf(game.replayPath, sizeof game.replayPath, "bad.rep");
+        ASSERT_EQ(ReadReplay(), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(game.mode, c.mode);
+        EXPECT_EQ(game.replayLength, c.length);
+        for (size_t i = 0; i < c.firstBytes.size(); ++i)
+            EXPECT_EQ(ReplayBuffer[i], c.firstBytes[i]);
+        // Bytes beyond the end of the file stay as they were.
+        EXPECT_EQ(ReplayBuffer[c.firstBytes.size()], 0x55);
+    }
+    std::snprintf(game.replayPath, sizeof game.replayPath, "missing.rep");
+    EXPECT_FALSE(ReadReplay());
+}
+
+TEST_F(Replay, AMissingReplayGivesTheOrdinaryTitleScreen) {
+    game.replayPlayback = 1;
+    std::snprintf(game.replayPath, sizeof game.replayPath, "nothing.rep");
+    UpdateTitle();
+    EXPECT_EQ(game.replayPlayback, 0);
+    EXPECT_EQ(Scene, SceneId::Title);
+
+    WriteText("good.rep", Header(7, 3, 5) + "\x01\x02\x03\x04\x05");
+    std::snprintf(game.replayPath, sizeof game.replayPath, "good.rep");
+    game.replayPlayback = 1;
+    UpdateTitle();
+    EXPECT_EQ(Scene, SceneId::StageIntro);
+    EXPECT_EQ(game.mode, 7);
+    EXPECT_EQ(game.stage, 1);
+    EXPECT_EQ(game.area, 3);
+    EXPECT_EQ(game.replayLength, 5u);
+}
+
+TEST_F(Replay, SaveFileRoundTripsInItsTextForm) {
+    fs::create_directories("save");
+    EXPECT_FALSE(ReadSaveData());
+
+    hiScore = 654321;
+    game.progress = 4;
+    WriteSaveData();
+    EXPECT_EQ(ReadBytes("save/save.dat"), "654321\r\n4\r\n");
+    EXPECT_FALSE(fs::exists("save/save.dat.tmp"));
+    hiScore = 0;
+    game.progress = 0;
+    ASSERT_TRUE(ReadSaveData());
+    EXPECT_EQ(hiScore, 654321);
+    EXPECT_EQ(game.progress, 4);
+
+    struct Case {
+        std::string text;
+        int32_t hi, progress;
+    };
+    for (const Case& c : {Case{"500\r\n", 500, 0}, Case{"", 0, 0}, Case{"x\r\n7\r\n", 0, 7},
+                          Case{"12\r\n3 stages\r\n", 12, 3}}) {
+        hiScore = game.progress = -1;
+        WriteText("save/save.dat", c.text);
+        ASSERT_TRUE(ReadSaveData());
+        EXPECT_EQ(hiScore, c.hi) << c.text;
+        EXPECT_EQ(game.progress, c.progress) << c.text;
+    }
+}
+
+TEST_F(Replay, WithoutASaveFolderNothingIsWritten) {
+    hiScore = 10;
+    WriteSaveData();
+    EXPECT_FALSE(fs::exists("save"));
+    EXPECT_TRUE(fs::is_empty("."));
+}
+
+} // namespace
