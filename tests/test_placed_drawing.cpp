@@ -2,15 +2,23 @@
 // blinking and its countdown, and the fixed objects' removal off view.
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "effects/bolts.h"
 #include "enemy_world.h"
 #include "platform/kit.h"
+#include "world/camera.h"
+#include "world/map.h"
 #include "world/placed.h"
 
 using namespace enemytest;
@@ -232,6 +240,293 @@ TEST_F(PlacedDrawing, FixedObjectsDrawCellPictureRowAndLeaveAtTheEdgesOfTheirWin
     DrawFixedObjects(1.0f);
     EXPECT_EQ(Pixel(50, 34), LeftColour(5) & 0xFFFFFFu);
     EXPECT_EQ(Pixel(50, 32), 0u);
+}
+
+// ---- One of each ordinary enemy on a small stage -------------------------------------------
+// The shipped type tables with generated solid-colour pictures: every enemy must be seen to
+// act (move, animate or fire) in a few seconds of play. Set GRANDULO_ENEMY_SHOTS to a folder
+// to keep a few frames as PNGs.
+
+namespace stage {
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+bool WritePngFile(const std::string& path, int w, int h, const std::vector<Rgb>& px) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y)
+        png_write_row(png, reinterpret_cast<png_const_bytep>(&px[static_cast<size_t>(y * w)]));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return true;
+}
+
+constexpr Rgb Magenta{255, 0, 255};
+constexpr Rgb Hues[] = {{220, 60, 60},  {60, 180, 70},   {70, 110, 230},  {230, 200, 50},
+                        {200, 90, 210}, {60, 200, 210},  {240, 140, 40},  {150, 150, 150},
+                        {120, 70, 40},  {250, 250, 250}, {130, 230, 120}, {90, 60, 160}};
+
+// A strip of across x down cells: each picture row its own colour, a dark eye on the right
+// (so a mirrored picture shows it on the left) and a foot mark whose place tells the frame.
+bool WriteEnemyStrip(const std::string& path, int across, int down, int w, int h, int hueBase) {
+    std::vector<Rgb> px(static_cast<size_t>(across * w * down * h), Magenta);
+    const int width = across * w;
+    for (int cy = 0; cy < down; ++cy)
+        for (int cx = 0; cx < across; ++cx) {
+            const Rgb hue = Hues[(cy + hueBase) % 12];
+            for (int y = 1; y < h - 1; ++y)
+                for (int x = 1; x < w - 1; ++x) {
+                    const bool edge = x == 1 || y == 1 || x == w - 2 || y == h - 2;
+                    Rgb c =
+                        edge ? Rgb{static_cast<uint8_t>(hue.r / 2), static_cast<uint8_t>(hue.g / 2),
+                                   static_cast<uint8_t>(hue.b / 2)}
+                             : hue;
+                    if (x >= w - 6 && x < w - 3 && y >= 3 && y < 6) c = Rgb{20, 20, 20};
+                    const int foot = 2 + cx * (w - 8) / 2;
+                    if (y >= h - 5 && y < h - 2 && x >= foot && x < foot + 4) c = Rgb{20, 20, 20};
+                    px[static_cast<size_t>((cy * h + y) * width + cx * w + x)] = c;
+                }
+        }
+    return WritePngFile(path, across * w, down * h, px);
+}
+
+bool WriteBoxStrip(const std::string& path, int across, int down, int w, int h, Rgb colour) {
+    std::vector<Rgb> px(static_cast<size_t>(across * w * down * h), Magenta);
+    const int width = across * w;
+    for (int cy = 0; cy < down; ++cy)
+        for (int cx = 0; cx < across; ++cx)
+            for (int y = h / 4; y < h - h / 4; ++y)
+                for (int x = w / 4; x < w - w / 4; ++x)
+                    px[static_cast<size_t>((cy * h + y) * width + cx * w + x)] = colour;
+    return WritePngFile(path, across * w, down * h, px);
+}
+
+// Map chips: ids 92..117 solid rock, everything else plain.
+bool WriteChips(const std::string& path) {
+    std::vector<Rgb> px(256 * 144, Rgb{0, 0, 0});
+    for (int id = 0; id < 144; ++id) {
+        const bool solid = id >= 92 && id <= 117;
+        const bool notEmpty = id == 79;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                Rgb c = Magenta;
+                if (solid) c = (y < 2) ? Rgb{170, 140, 100} : Rgb{110, 85, 60};
+                if (solid && (x == 0 || y == 15)) c = Rgb{70, 55, 40};
+                if (notEmpty) c = ((x + y) % 4 == 0) ? Rgb{200, 40, 40} : Magenta;
+                px[static_cast<size_t>(((id / 16) * 16 + y) * 256 + (id % 16) * 16 + x)] = c;
+            }
+    }
+    return WritePngFile(path, 256, 144, px);
+}
+
+bool WriteBackground(const std::string& path) {
+    std::vector<Rgb> px(320 * 240);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            px[static_cast<size_t>(y * 320 + x)] = Rgb{20, 24, static_cast<uint8_t>(50 + y / 4)};
+    return WritePngFile(path, 320, 240, px);
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+    return std::system(("cp '" + from + "' '" + to + "'").c_str()) == 0;
+}
+
+} // namespace stage
+
+class EnemyStage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetKitForTests();
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        oldDir = cwd;
+        char templ[] = "/tmp/grandulo_stage_XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_EQ(system("mkdir -p media data"), 0);
+        using namespace stage;
+        ASSERT_TRUE(
+            CopyFile(std::string(GRANDULO_SOURCE_DIR) + "/data/tekidata.csv", "data/tekidata.csv"));
+        ASSERT_TRUE(
+            CopyFile(std::string(GRANDULO_SOURCE_DIR) + "/data/boltdata.csv", "data/boltdata.csv"));
+        ASSERT_TRUE(WriteEnemyStrip("media/teki1.png", 3, 4, 16, 16, 0));
+        ASSERT_TRUE(WriteEnemyStrip("media/teki2.png", 3, 12, 16, 32, 0));
+        ASSERT_TRUE(WriteEnemyStrip("media/teki3.png", 3, 1, 32, 16, 4));
+        ASSERT_TRUE(WriteEnemyStrip("media/teki4.png", 3, 3, 32, 32, 6));
+        ASSERT_TRUE(WriteBoxStrip("media/tekitama.png", 6, 5, 16, 16, Rgb{255, 240, 80}));
+        ASSERT_TRUE(WriteBoxStrip("media/tekitama2x2.png", 6, 3, 32, 32, Rgb{255, 160, 60}));
+        ASSERT_TRUE(WriteBoxStrip("media/tekitama1x2.png", 6, 1, 16, 32, Rgb{255, 200, 60}));
+        ASSERT_TRUE(WriteChips("media/mapchip.png"));
+        ASSERT_TRUE(WriteBackground("media/haikei0.png"));
+        savedTypes = enemyTypes;
+        savedBolts = boltTypes;
+        ResetAllGameState();
+        ASSERT_TRUE(LoadTypeTables());
+        LoadWorldPictures();
+    }
+    void TearDown() override {
+        enemyTypes = savedTypes;
+        boltTypes = savedBolts;
+        ResetAllGameState();
+        ResetKitForTests();
+        EXPECT_EQ(chdir(oldDir.c_str()), 0);
+        std::system(("rm -rf " + dir).c_str());
+    }
+    std::array<TypeRow, EnemyTypeCapacity> savedTypes{};
+    std::array<TypeRow, BoltTypeCapacity> savedBolts{};
+    std::string oldDir, dir;
+};
+
+// One screen: floor on rows 12..14, high side walls, a one-tile ledge, a floating block, a
+// short wall, a NotEmpty tile for the runner.
+void BuildArena() {
+    tileMap.width = 20;
+    for (auto& row : tileMap.tiles)
+        for (auto& t : row) t = EmptyCell;
+    for (auto& row : tileMap.objects)
+        for (auto& t : row) t = EmptyCell;
+    for (int r = 12; r < 15; ++r) FillTiles(r, 0, 19, SolidTile);
+    for (int r = 6; r < 12; ++r) {
+        tileMap.tiles[r][0] = SolidTile;
+        tileMap.tiles[r][19] = SolidTile;
+    }
+}
+
+struct Placement {
+    int32_t type;
+    int32_t col, row; // the marker's cell
+    int32_t dir;
+};
+
+struct Group {
+    const char* name;
+    std::vector<Placement> enemies;
+    void (*extraTiles)();
+};
+
+TEST_F(EnemyStage, EveryOrdinaryEnemyActsOnAFixtureStage) {
+    const Group groups[] = {
+        {"walkers",
+         {{0, 3, 10, DirRight},
+          {1, 9, 6, DirRight},
+          {2, 2, 4, DirRight},
+          {3, 16, 10, DirLeft},
+          {4, 12, 2, DirLeft},
+          {5, 14, 10, DirLeft},
+          {6, 5, 10, DirRight},
+          {12, 7, 14, DirLeft},
+          {14, 11, 10, DirLeft},
+          {15, 15, 6, DirLeft}},
+         [] {
+             FillTiles(8, 9, 9, SolidTile);   // one-tile ledge for the sentry
+             FillTiles(8, 14, 16, SolidTile); // a ledge for the shield knight
+             FillTiles(11, 6, 6, SolidTile);  // a short wall to hop over
+             tileMap.tiles[12][10] = NotEmptyTile;
+         }},
+        {"shooters",
+         {{7, 6, 10, DirLeft},
+          {8, 12, 10, DirLeft},
+          {9, 15, 3, DirLeft},
+          {10, 3, 4, DirRight},
+          {11, 17, 2, DirLeft},
+          {13, 2, 7, DirRight},
+          {20, 1, 9, DirRight},
+          {21, 18, 9, DirLeft},
+          {22, 18, 5, DirLeft},
+          {23, 4, 11, DirRight},
+          {24, 16, 11, DirRight}},
+         [] {}},
+        {"fliers",
+         {{16, 2, 3, DirRight}, {17, 14, 2, DirLeft}, {18, 6, 7, DirLeft}, {19, 12, 7, DirLeft}},
+         [] {
+             FillTiles(8, 6, 7, SolidTile); // blocks for the two crawlers
+             FillTiles(8, 12, 12, SolidTile);
+             FillTiles(0, 0, 3, SolidTile); // would mislead a crawler testing the corner tile
+         }},
+    };
+    const char* shotDir = std::getenv("GRANDULO_ENEMY_SHOTS");
+    for (const Group& g : groups) {
+        ResetAllGameState();
+        BuildArena();
+        g.extraTiles();
+        game.areaDirection = DirRight;
+        player.x = 152.0f;
+        player.y = 160.0f;
+        for (const Placement& p : g.enemies) tileMap.objects[p.row][p.col] = p.type;
+        for (const Placement& p : g.enemies) SpawnEnemy(p.type, p.row, p.col, p.dir, 0);
+        ASSERT_EQ(static_cast<size_t>(std::count_if(enemies.begin(), enemies.end(),
+                                                    [](const Body& e) { return e.inUse; })),
+                  g.enemies.size());
+        std::array<Body, PoolSize> start = enemies;
+        std::array<bool, PoolSize> acted{};
+        std::array<int, BoltTypeCapacity> boltsSeen{};
+        for (int f = 1; f <= 300; ++f) {
+            std::array<uint8_t, 50> wasInUse{};
+            for (int i = 0; i < 50; ++i)
+                wasInUse[static_cast<size_t>(i)] = bolts[static_cast<size_t>(i)].inUse;
+            UpdateEnemies();
+            for (int i = 0; i < 50; ++i) {
+                const Bolt& b = bolts[static_cast<size_t>(i)];
+                if (b.inUse && !wasInUse[static_cast<size_t>(i)] && b.kind >= 0 &&
+                    b.kind < BoltTypeCapacity)
+                    ++boltsSeen[static_cast<size_t>(b.kind)];
+            }
+            UpdateBolts();
+            for (int i = 0; i < PoolSize; ++i) {
+                const Body& e = enemies[static_cast<size_t>(i)];
+                const Body& s = start[static_cast<size_t>(i)];
+                if (s.inUse && (e.x != s.x || e.y != s.y || e.frame != s.frame || !e.inUse))
+                    acted[static_cast<size_t>(i)] = true;
+            }
+            ClearScreen();
+            DrawWorld(player, static_cast<uint32_t>(f), 0.0f);
+            DrawFixedObjects(0.0f);
+            DrawMapObjects(0.0f);
+            DrawEnemies(0.0f, false);
+            DrawFilledBox(static_cast<int>(player.x) - camera.camX, static_cast<int>(player.y),
+                          static_cast<int>(player.x) - camera.camX + 16,
+                          static_cast<int>(player.y) + 32, MakeColor(255, 255, 255), 0);
+            DrawBolts();
+            ++game.areaFrames;
+            if (shotDir != nullptr && (f == 1 || f == 30 || f == 60 || f == 120 || f == 200)) {
+                const std::string path =
+                    std::string(shotDir) + "/" + g.name + "_" + std::to_string(f) + ".png";
+                EXPECT_TRUE(WriteFramePng(path.c_str())) << path;
+            }
+        }
+        for (int i = 0; i < PoolSize; ++i) {
+            const Body& s = start[static_cast<size_t>(i)];
+            if (!s.inUse) continue;
+            const int32_t behaviour = enemyTypes[static_cast<size_t>(s.kind)].behaviour;
+            // The turrets, emitters and the aimed shooter stand still and only fire.
+            if (behaviour >= 21 || behaviour == 11) continue;
+            EXPECT_TRUE(acted[static_cast<size_t>(i)]) << g.name << ": type " << s.kind;
+        }
+        if (std::string(g.name) == "shooters") {
+            EXPECT_GT(boltsSeen[22], 0); // turret shots
+            EXPECT_GT(boltsSeen[24], 0); // emitter shots
+            EXPECT_GT(boltsSeen[7], 0);  // gunner shells
+            EXPECT_GT(boltsSeen[23], 0); // aimed shots
+            EXPECT_GT(boltsSeen[31], 0); // the flame fired level with the hero
+        }
+        if (std::string(g.name) == "fliers") EXPECT_GT(boltsSeen[26], 0);
+    }
 }
 
 } // namespace
