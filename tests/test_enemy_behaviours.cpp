@@ -488,7 +488,7 @@ TEST_F(Behaviours, TurretsAndEmittersFireByTheAreaClock) {
 // ---- Fliers and crawlers -------------------------------------------------------------------
 
 TEST_F(Behaviours, WaveFlyerSwingsBetweenRisingAndSinking) {
-    camera.camX = 100; // it drifts right 300 pixels
+    camera.camX = 100;                           // it drifts right 300 pixels
     Enemy& e = Place(17, 100.0f, 120.0f, DirUp); // any facing but left goes right
     std::vector<int> flips;
     float minY = e.y, maxY = e.y;
