@@ -82,7 +82,7 @@ int BuildAudio(const char* assetDir, const char* outDir) {
         return 1;
     bool complete = HasAll(jobs, RequiredSounds, std::size(RequiredSounds), false) &
                     HasAll(jobs, RequiredTracks, std::size(RequiredTracks), true);
-    if (!complete) std::fprintf(stderr, "audio: some files are missing (see above)\n");
+    if (!complete) return 1;
     // Longest jobs first so the two workers finish together.
     std::stable_sort(jobs.begin(), jobs.end(),
                      [](const Job& a, const Job& b) { return a.music && !b.music; });

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace audio {
 namespace {
@@ -36,6 +37,42 @@ bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
         std::fprintf(stderr, "audio: cannot write %s\n", path.c_str());
         return false;
     }
+    return true;
+}
+
+constexpr int LoopContextBefore = 2048;
+constexpr int LoopContextAfter = 1152;
+
+// CRC-16 (polynomial 0xA001, reflected), the checksum of the LAME tag.
+uint16_t TagCrc(const uint8_t* data, size_t n) {
+    uint16_t crc = 0;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= data[i];
+        for (int b = 0; b < 8; ++b) crc = (crc & 1u) ? (crc >> 1) ^ 0xA001u : crc >> 1;
+    }
+    return crc;
+}
+
+// Adds extra samples to the encoder delay and padding stored in the LAME tag (12 bits each,
+// 21 bytes after the "LAME" version string) and refreshes the tag's checksum (bytes 190-191,
+// over the frame's first 190 bytes).
+bool WidenTagTrim(uint8_t* frame, size_t size, int extraDelay, int extraPadding) {
+    if (size < 192) return false;
+    size_t at = 0;
+    while (at + 4 <= 190 && std::memcmp(frame + at, "LAME", 4) != 0) ++at;
+    if (at + 24 > 190 || TagCrc(frame, 190) != ((frame[190] << 8) | frame[191])) return false;
+    uint8_t* d = frame + at + 21;
+    int delay = (d[0] << 4) | (d[1] >> 4);
+    int padding = ((d[1] & 0x0F) << 8) | d[2];
+    delay += extraDelay;
+    padding += extraPadding;
+    if (delay > 4095 || padding > 4095) return false;
+    d[0] = static_cast<uint8_t>(delay >> 4);
+    d[1] = static_cast<uint8_t>(((delay & 0x0F) << 4) | (padding >> 8));
+    d[2] = static_cast<uint8_t>(padding & 0xFF);
+    uint16_t crc = TagCrc(frame, 190);
+    frame[190] = static_cast<uint8_t>(crc >> 8);
+    frame[191] = static_cast<uint8_t>(crc & 0xFF);
     return true;
 }
 
@@ -71,8 +108,19 @@ bool WriteWav(const std::string& path, const std::vector<int16_t>& pcm, int chan
     return WriteWhole(path, b);
 }
 
-bool WriteMp3(const std::string& path, const std::vector<int16_t>& pcm, int channels, int rate,
-              int kbps) {
+bool WriteMp3(const std::string& path, const std::vector<int16_t>& music, int channels, int rate,
+              int kbps, bool loop) {
+    // A loop is encoded with its own end before it and its start after it, so the coder sees
+    // the music it will be joined to instead of silence; the info tag's delay and padding then
+    // cut that context away again.
+    const int frameCount = static_cast<int>(music.size()) / channels;
+    const int before = loop ? std::min(LoopContextBefore, frameCount) : 0;
+    const int after = loop ? std::min(LoopContextAfter, frameCount) : 0;
+    std::vector<int16_t> pcm;
+    pcm.reserve(music.size() + static_cast<size_t>((before + after) * channels));
+    pcm.insert(pcm.end(), music.end() - before * channels, music.end());
+    pcm.insert(pcm.end(), music.begin(), music.end());
+    pcm.insert(pcm.end(), music.begin(), music.begin() + after * channels);
     lame_global_flags* gf = lame_init();
     if (gf == nullptr) return false;
     lame_set_in_samplerate(gf, rate);
@@ -117,6 +165,10 @@ bool WriteMp3(const std::string& path, const std::vector<int16_t>& pcm, int chan
     lame_close(gf);
     if (tagBytes == 0 || tagBytes > out.size()) {
         std::fprintf(stderr, "audio: no info tag for %s\n", path.c_str());
+        return false;
+    }
+    if (loop && !WidenTagTrim(buf.data(), tagBytes, before, after)) {
+        std::fprintf(stderr, "audio: cannot adjust the info tag of %s\n", path.c_str());
         return false;
     }
     std::copy(buf.begin(), buf.begin() + static_cast<long>(tagBytes), out.begin());

@@ -223,6 +223,8 @@ bool ParseVoice(const Song& song, const std::string& text, std::vector<Event>* e
                 return false;
             }
             ++i;
+            // "$chord 2": a chord from a macro takes its length after a space
+            while (i < text.size() && text[i] == ' ') ++i;
             int ticks = 0;
             if (!ReadLength(text, &i, length, &ticks, error)) return false;
             if (!addNote(chord, freqs, ticks, inst)) return false;
@@ -432,6 +434,8 @@ bool BuildTrack(const std::string& source, const std::string& target, std::strin
         *summary = source + ": renders silence";
         return false;
     }
+    if (std::getenv("GRANDULO_AUDIO_RAW") != nullptr)
+        std::fprintf(stderr, "%s: raw rms %.4f peak %.4f\n", source.c_str(), rms, peak);
     // Loudness to the target, but never driving peaks far into the soft clip.
     float gain = std::min(std::pow(10.0f, song.level / 20.0f) / rms, 1.2f / peak);
     std::vector<float> stereo(static_cast<size_t>(length) * 2);
@@ -446,7 +450,7 @@ bool BuildTrack(const std::string& source, const std::string& target, std::strin
                 stereo[static_cast<size_t>(length - 1 - i) * 2 + static_cast<size_t>(c)] *=
                     static_cast<float>(i) / fade;
     }
-    if (!WriteMp3(target, ToPcm16(stereo), 2, SampleRate, 128)) {
+    if (!WriteMp3(target, ToPcm16(stereo), 2, SampleRate, 128, song.loop)) {
         *summary = "cannot write " + target;
         return false;
     }
