@@ -70,8 +70,15 @@ TEST_F(Hero, JumpFollowsTheFixedArc) {
     EXPECT_EQ(player.state, HeroAirborne);
     Step(ActionJump); // held: no second jump
     EXPECT_FLOAT_EQ(player.y, y0 - 9.25f);
-    for (int f = 3; f <= 19; ++f) Step(0);
+    vys.push_back(player.vy);
+    for (int f = 3; f <= 19; ++f) {
+        Step(0);
+        vys.push_back(player.vy);
+    }
     EXPECT_FLOAT_EQ(player.y, y0 - 47.5f);
+    ASSERT_EQ(vys.size(), 19u);
+    for (std::size_t f = 0; f < vys.size(); ++f)
+        EXPECT_FLOAT_EQ(vys[f], -4.75f + 0.25f * static_cast<float>(f)) << f;
     Step(0);
     EXPECT_FLOAT_EQ(player.vy, 0.0f); // the 20th frame: the top of the arc
     EXPECT_FLOAT_EQ(player.y, y0 - 47.5f);
