@@ -371,6 +371,10 @@ TEST_F(KitTest, MultiplyBlendScalesEveryChannel) {
     EXPECT_EQ(At(0, 0), MakeColor(200 * 128 / 255, 100, 0));
     EXPECT_EQ(At(0, 0), MakeColor(100, 100, 0));
     EXPECT_EQ(At(10, 0), MakeColor(200, 100, 50));
+    SetBlend(BlendMultiply, 255);
+    DrawFilledBox(10, 0, 11, 1, MakeColor(200, 200, 200), 1);
+    SetBlend(BlendNone, 0);
+    EXPECT_EQ(At(10, 0), MakeColor(156, 78, 39)) << "200 * 200 / 255 = 156.9 truncates";
 
     int h = LoadSample();
     SetBlend(BlendMultiply, 255);
@@ -606,12 +610,15 @@ std::string Wav(int rate, int ms) {
 
 // An MP3 of `frames` MPEG-1 layer III frames (44100 Hz, 128 kbit/s, 1152 samples each), after
 // an ID3v2 tag and a Xing frame; payloads are silent zeros, the headers are what counts.
-std::string Mp3(int frames) {
+std::string Mp3(int frames, bool lameTag = false) {
     std::string tag = "ID3" + std::string("\x03\x00\x00", 3) + std::string("\x00\x00\x01\x00", 4) +
                       std::string(128, 'T');
-    auto frame = [](bool xing) {
+    auto frame = [lameTag](bool xing) {
         std::string f = std::string("\xff\xfb\x90\x00", 4) + std::string(413, '\0');
         if (xing) f.replace(4 + 32, 4, "Xing");
+        // Encoder delay 576 and padding 1000 samples, 12 bits each.
+        if (xing && lameTag)
+            f.replace(156, 24, "LAME3.100" + std::string(12, '\0') + "\x24\x03\xe8");
         return f;
     };
     std::string out = tag + frame(true);
@@ -625,7 +632,8 @@ void Passes(int n) {
 
 TEST_F(KitTest, SoundLengthsComeFromTheFileHeaders) {
     WriteFile("one.wav", Wav(22050, 1000));
-    WriteFile("track.mp3", Mp3(100)); // 100 * 1152 / 44100 s = 2612 ms
+    WriteFile("track.mp3", Mp3(100));         // 100 * 1152 / 44100 s = 2612 ms
+    WriteFile("trimmed.mp3", Mp3(100, true)); // (115200 - 1576) / 44100 s = 2576 ms
     WriteFile("junk.wav", "not a sound at all");
     EXPECT_EQ(LoadSound("junk.wav", 3), -1);
     EXPECT_EQ(LoadSound("sound\\missing.wav", 3), -1);
@@ -635,7 +643,10 @@ TEST_F(KitTest, SoundLengthsComeFromTheFileHeaders) {
         int hz;
         int lengthMs;
     };
-    const Case cases[] = {{"one.wav", 0, 1000}, {"one.wav", 44100, 500}, {"track.mp3", 0, 2612}};
+    const Case cases[] = {{"one.wav", 0, 1000},
+                          {"one.wav", 44100, 500},
+                          {"track.mp3", 0, 2612},
+                          {"trimmed.mp3", 0, 2576}};
     for (const Case& c : cases) {
         Passes(1);
         int h = LoadSound(c.file, 3);

@@ -117,6 +117,19 @@ bool ParseFrameHeader(const uint8_t* h, FrameHeader* out) {
     return out->length > 4;
 }
 
+// Encoder delay plus padding from the LAME tag of an info frame (samples the decoder drops).
+int TagTrim(Reader& r, int64_t frameOffset, int frameLength) {
+    uint8_t bytes[192];
+    int length = std::min(frameLength, static_cast<int>(sizeof bytes));
+    if (!r.Read(frameOffset, bytes, length)) return 0;
+    for (int at = 0; at + 24 <= length; ++at) {
+        if (std::memcmp(bytes + at, "LAME", 4) != 0) continue;
+        const uint8_t* d = bytes + at + 21;
+        return ((d[0] << 4) | (d[1] >> 4)) + (((d[1] & 0x0f) << 8) | d[2]);
+    }
+    return 0;
+}
+
 bool MeasureMp3(Reader& r, int32_t* lengthMs, int32_t* rate) {
     int64_t offset = 0;
     uint8_t h[10];
@@ -128,6 +141,7 @@ bool MeasureMp3(Reader& r, int32_t* lengthMs, int32_t* rate) {
     }
     double seconds = 0;
     int frames = 0;
+    int trimSamples = 0;
     bool first = true;
     while (r.Read(offset, h, 4)) {
         FrameHeader frame{};
@@ -141,6 +155,7 @@ bool MeasureMp3(Reader& r, int32_t* lengthMs, int32_t* rate) {
         bool info = first && r.Read(offset + frame.sideInfoEnd, tag, 4) &&
                     (std::memcmp(tag, "Xing", 4) == 0 || std::memcmp(tag, "Info", 4) == 0);
         first = false;
+        if (info) trimSamples = TagTrim(r, offset, frame.length);
         if (!info) {
             seconds += static_cast<double>(frame.samples) / frame.rate;
             *rate = frame.rate;
@@ -149,7 +164,8 @@ bool MeasureMp3(Reader& r, int32_t* lengthMs, int32_t* rate) {
         offset += frame.length;
     }
     if (frames == 0) return false;
-    *lengthMs = static_cast<int32_t>(seconds * 1000.0);
+    seconds -= static_cast<double>(trimSamples) / *rate;
+    *lengthMs = static_cast<int32_t>(std::max(0.0, seconds) * 1000.0);
     return true;
 }
 
