@@ -7,6 +7,7 @@
 
 #include "combat_support.h"
 #include "shell/input.h"
+#include "shell/scenes.h"
 
 namespace {
 
@@ -474,6 +475,219 @@ TEST_F(Attacks, SixItems) {
         EXPECT_EQ(score, 500 + c.points) << c.kind;
         EXPECT_EQ(sounded, c.sound >= 0 ? 1 : 0) << c.kind;
     }
+}
+
+} // namespace
+
+// A whole fight through the real Play frame: solid-colour stand-in art, a fixture stage, the
+// pad read through the headless kit one frame at a time.
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t HeroBlue = 0x2040C0, BladeYellow = 0xF0E020, ShotCyan = 0x20E0E0,
+                   WalkerRed = 0xD02020, TargetOrange = 0xD07010, ItemGreen = 0x20C040,
+                   BoltPurple = 0x9030C0, FloorBrown = 0x806040;
+constexpr uint32_t BlastColours[3] = {0xFFFFFF, 0xC0C0C0, 0x808080};
+
+class PlayRun : public World {
+  protected:
+    void SetUp() override {
+        World::SetUp();
+        fs::create_directories("data");
+        fs::create_directories("media");
+        MakeSheet("media/Brenmor.png", 18, 9, 16, 28, [](int) { return HeroBlue; });
+        MakeSheet("media/sword.png", 3, 1, 56, 16, [](int) { return BladeYellow; });
+        MakeSheet("media/pctama.png", 1, 1, 16, 16, [](int) { return ShotCyan; });
+        MakeSheet("media/teki1.png", 12, 3, 16, 16,
+                  [](int c) { return c < 3 ? WalkerRed : TargetOrange; });
+        MakeSheet("media/item.png", 42, 6, 16, 16, [](int) { return ItemGreen; });
+        MakeSheet("media/tekitama.png", 30, 6, 16, 16, [](int) { return BoltPurple; });
+        MakeSheet("media/bakuen.png", 3, 3, 16, 16, [](int c) { return BlastColours[c]; });
+        MakeSheet("media/mapchip.png", 144, 16, 16, 16, [](int) { return FloorBrown; });
+        // A walker that drops a small potion, a standing target, a potion and a fragile shot.
+        std::ofstream("data/tekidata.csv", std::ios::binary)
+            << "2\r\nheader\r\n"
+            << "walker,1,0,0,3,2,3,1,100,4,16,16,14,14,1,1,0,0\r\n"
+            << "target,0,0,1,3,2,2,0,200,1,16,16,14,14,1,1,0,0\r\n";
+        std::ofstream("data/boltdata.csv", std::ios::binary)
+            << "2\r\nheader\r\n"
+            << "potion,1,3,0,5,0,1,1,0,0,16,16,12,12,1,1,0,0\r\n"
+            << "shot,2,0,1,1,2,1,0,0,1,16,16,8,8,1,1,0,0\r\n";
+        std::ofstream("data/baku.dat", std::ios::binary) << "1\r\n1\r\n0,0\r\n";
+        ASSERT_EQ(LoadHeroPictures(), 1);
+        ASSERT_TRUE(LoadTypeTables());
+        ASSERT_TRUE(LoadEffects());
+        LoadWorldPictures();
+
+        input.keyUp = PadUp;
+        input.keyDown = PadDown;
+        input.keyLeft = PadLeft;
+        input.keyRight = PadRight;
+        input.keyAttack = 0x10;
+        input.keyJump = 0x20;
+        input.keyShoot = 0x40;
+        input.keyPause = 0x80;
+        tileMap.width = 40;
+        for (int r = 10; r < 15; ++r) FillTiles(r, 0, 39, combat::SolidTile);
+        PlayerReset(player);
+        player.x = 48;
+        player.y = 128;
+        game.mode = 0;
+        game.stage = 1;
+        game.area = 1;
+        game.lives = 3;
+        game.specialShots = 2;
+        game.timeLimit = 999;
+        Scene = SceneId::Play;
+    }
+
+    template <typename Colour>
+    static void MakeSheet(const char* path, int total, int across, int w, int h, Colour colour) {
+        ClearScreen();
+        for (int c = 0; c < total; ++c) {
+            const int x = (c % across) * w, y = (c / across) * h;
+            DrawFilledBox(x, y, x + w, y + h, colour(c), 1);
+        }
+        ASSERT_TRUE(WriteFramePng(path));
+        ClearScreen();
+    }
+
+    // One Play frame with these pad bits held.
+    void Play(int32_t pad) {
+        std::ofstream("pad.txt") << std::hex << pad << "\n";
+        HeadlessConfig config;
+        config.padPath = "pad.txt";
+        ASSERT_TRUE(UseHeadless(config));
+        ProcessWindowMessages(); // starts the loop pass whose pad line is the first
+        ClearScreen();
+        UpdatePlay();
+        PresentFrame();
+        ++frames_;
+    }
+    // Plays until `done` or `limit` frames; `pad` chooses each frame's bits.
+    template <typename Pad, typename Done> int PlayUntil(Pad pad, Done done, int limit = 600) {
+        int n = 0;
+        while (!done() && n < limit && Scene == SceneId::Play) {
+            Play(pad(n));
+            ++n;
+        }
+        return n;
+    }
+    void Shot(const char* name) {
+        const fs::path out = fs::path(GRANDULO_GAME_DIR).parent_path() / "combat-shots";
+        std::error_code ignored;
+        fs::create_directories(out, ignored);
+        WriteFramePng((out / name).string().c_str()); // for a person to look at
+    }
+    static uint32_t Pixel(int x, int y) { return FramePixels()[y * ScreenWidth + x] & 0xFFFFFF; }
+    static int Count(uint32_t colour) {
+        int n = 0;
+        for (int i = 0; i < ScreenWidth * ScreenHeight; ++i)
+            n += (FramePixels()[i] & 0xFFFFFF) == colour;
+        return n;
+    }
+    static int ScreenX(float x) { return static_cast<int>(x) - camera.camX; }
+
+    int frames_ = 0;
+};
+
+TEST_F(PlayRun, SwordKillPickupVolleyKillAndAShotThatHurts) {
+    // 1. A walker comes from the right; the hero crouches (a standing swing passes over a
+    // 16-pixel walker) and swings when it is close.
+    Body& walker = PlaceEnemy(1, 0, 140, 144, DirLeft);
+    int swungAt = -1;
+    bool bladeSeen = false;
+    PlayUntil(
+        [&](int n) {
+            if (swungAt < 0 && walker.x - player.x <= 40) swungAt = n;
+            return PadDown | (swungAt == n ? 0x10 : 0);
+        },
+        [&] {
+            if (attackSlots[0].active == 1 && !bladeSeen) {
+                bladeSeen = true;
+                EXPECT_GT(Count(BladeYellow), 56 * 16 / 2);
+                EXPECT_GT(Count(HeroBlue), 16 * 20);
+                Shot("1-blade.png");
+            }
+            return walker.life <= 0;
+        },
+        200);
+    ASSERT_LE(walker.life, 0);
+    EXPECT_TRUE(bladeSeen);
+    EXPECT_EQ(walker.inUse, 0);
+    EXPECT_EQ(score, 100);
+    EXPECT_EQ(player.life, 16);
+    // Its kind-4 blast shows next frame as four cells, and the potion rises from where it fell.
+    Play(0);
+    EXPECT_EQ(Count(BlastColours[0]), 32 * 32);
+    Shot("2-blast.png");
+    ASSERT_EQ(bolts[0].inUse, 1);
+    EXPECT_EQ(bolts[0].kind, 0);
+    // The potion, hidden behind the blast at first, shows once the blast is over.
+    for (int f = 0; f < 12; ++f) Play(0);
+    EXPECT_EQ(Count(BlastColours[0]) + Count(BlastColours[1]) + Count(BlastColours[2]), 0);
+    EXPECT_EQ(Count(ItemGreen), 16 * 16);
+    Shot("3-item.png");
+
+    // 2. Let it land, then walk right onto it.
+    player.life = 10;
+    PlayUntil([](int) { return 0; }, [] { return bolts[0].phase == 0; }, 100);
+    EXPECT_EQ(bolts[0].y, 144.0f);
+    EXPECT_EQ(Count(ItemGreen), 16 * 16);
+    PlayUntil([](int) { return PadRight; }, [] { return bolts[0].inUse == 0; }, 100);
+    EXPECT_EQ(bolts[0].inUse, 0);
+    EXPECT_EQ(player.life, 16);
+    PlayUntil([](int) { return 0; }, [] { return player.state == 0; }, 20);
+
+    // 3. A target stands further right; one volley kills it.
+    Body& target = PlaceEnemy(2, 1, player.x + 150, 144, DirLeft);
+    bool shotsSeen = false;
+    int released = -1;
+    PlayUntil([](int n) { return n == 0 ? 0x40 : 0; },
+              [&] {
+                  if (released < 0 && attackSlots[3].active == 1) released = frames_;
+                  if (!shotsSeen && released >= 0 && frames_ - released == 10) {
+                      shotsSeen = true;
+                      EXPECT_EQ(Count(ShotCyan), 5 * 16 * 16); // the fan has opened
+                      Shot("4-volley.png");
+                  }
+                  return target.life <= 0;
+              },
+              120);
+    EXPECT_TRUE(shotsSeen);
+    EXPECT_LE(target.life, 0);
+    EXPECT_EQ(score, 300);
+    EXPECT_EQ(game.specialShots, 1);
+    EXPECT_EQ(attackSlots[3].active, 0); // the middle shot was spent on it
+    Play(0);
+    EXPECT_EQ(Count(BlastColours[0]), 16 * 16);
+    Shot("5-target-blast.png");
+    PlayUntil([](int) { return 0; }, [] { return player.attackTimer == 0; }, 60);
+
+    // 4. A fragile shot comes from the right: it hurts the hero, vanishes, and he is knocked back.
+    const float startX = player.x;
+    SpawnBolt(1, static_cast<int32_t>(player.x) + 80, static_cast<int32_t>(player.y) + 12, DirLeft,
+              3.0f, nullptr);
+    bool boltSeen = false;
+    PlayUntil([](int) { return 0; },
+              [&] {
+                  if (!boltSeen && bolts[0].life > 0 && Count(BoltPurple) == 16 * 16)
+                      boltSeen = true;
+                  return player.hurtTimer > 0;
+              },
+              60);
+    EXPECT_TRUE(boltSeen);
+    EXPECT_EQ(player.life, 14);
+    EXPECT_EQ(player.facing, DirRight); // turned toward the shot
+    EXPECT_EQ(game.stageDamage, 1);
+    EXPECT_EQ(bolts[0].inUse, 0);
+    Play(0);
+    Shot("6-hurt.png");
+    EXPECT_EQ(Count(BlastColours[0]), 16 * 16);
+    PlayUntil([](int) { return 0; }, [] { return player.hurtTimer == 0; }, 40);
+    EXPECT_LT(player.x, startX - 8.0f); // pushed away from the shot
+    Shot("7-after-knockback.png");
 }
 
 } // namespace
