@@ -63,19 +63,34 @@ constexpr int TriggerButton = 12; // LT is button 12, RT button 13
 static_assert(TriggerButton == 12);
 
 bool inputOpen = false;
+// Joypad 1: a game controller when SDL knows its layout, else a plain joystick.
 SDL_GameController* pad = nullptr;
+SDL_Joystick* stick = nullptr;
 SDL_JoystickID padId = -1;
 
-void OpenFirstController() {
+void OpenFirstPad() {
     if (pad != nullptr) return;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
         if (SDL_IsGameController(i) == SDL_FALSE) continue;
         pad = SDL_GameControllerOpen(i);
         if (pad != nullptr) {
+            if (stick != nullptr) SDL_JoystickClose(stick); // a real controller takes over
+            stick = nullptr;
             padId = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
             return;
         }
     }
+    if (stick != nullptr || SDL_NumJoysticks() == 0) return;
+    stick = SDL_JoystickOpen(0);
+    if (stick != nullptr) padId = SDL_JoystickInstanceID(stick);
+}
+
+void ClosePad() {
+    if (pad != nullptr) SDL_GameControllerClose(pad);
+    if (stick != nullptr) SDL_JoystickClose(stick);
+    pad = nullptr;
+    stick = nullptr;
+    padId = -1;
 }
 
 int32_t ButtonBit(int button) {
@@ -106,18 +121,35 @@ int32_t ControllerBits() {
     return bits;
 }
 
+// A joystick without a controller layout: first two axes and hat 0 for directions, its
+// buttons in their own order.
+int32_t JoystickBits() {
+    if (stick == nullptr) return 0;
+    int32_t bits = 0;
+    int x = SDL_JoystickNumAxes(stick) >= 2 ? SDL_JoystickGetAxis(stick, 0) : 0;
+    int y = SDL_JoystickNumAxes(stick) >= 2 ? SDL_JoystickGetAxis(stick, 1) : 0;
+    Uint8 hat = SDL_JoystickNumHats(stick) >= 1 ? SDL_JoystickGetHat(stick, 0) : 0;
+    if ((hat & SDL_HAT_DOWN) != 0 || y > StickDeadZone) bits |= PadDown;
+    if ((hat & SDL_HAT_LEFT) != 0 || x < -StickDeadZone) bits |= PadLeft;
+    if ((hat & SDL_HAT_RIGHT) != 0 || x > StickDeadZone) bits |= PadRight;
+    if ((hat & SDL_HAT_UP) != 0 || y < -StickDeadZone) bits |= PadUp;
+    int buttons = SDL_JoystickNumButtons(stick);
+    for (int i = 0; i < buttons && i < 24; ++i) {
+        if (SDL_JoystickGetButton(stick, i) != 0) bits |= ButtonBit(i + 1);
+    }
+    return bits;
+}
+
 } // namespace
 
 void OpenInput() {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return; // keyboard only
     inputOpen = true;
-    OpenFirstController();
+    OpenFirstPad();
 }
 
 void CloseInput() {
-    if (pad != nullptr) SDL_GameControllerClose(pad);
-    pad = nullptr;
-    padId = -1;
+    ClosePad();
     if (inputOpen) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     inputOpen = false;
 }
@@ -125,16 +157,17 @@ void CloseInput() {
 bool InputEvent(const void* sdlEvent) {
     const auto& event = *static_cast<const SDL_Event*>(sdlEvent);
     if (!inputOpen) return false;
-    if (event.type == SDL_CONTROLLERDEVICEADDED) {
-        OpenFirstController();
+    // Every joypad also arrives as a joystick, so the joystick events cover both kinds.
+    if (event.type == SDL_JOYDEVICEADDED || event.type == SDL_CONTROLLERDEVICEADDED) {
+        OpenFirstPad();
         return true;
     }
-    if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
-        if (pad != nullptr && event.cdevice.which == padId) {
-            SDL_GameControllerClose(pad);
-            pad = nullptr;
-            padId = -1;
-            OpenFirstController(); // another joypad may take its place
+    if (event.type == SDL_JOYDEVICEREMOVED || event.type == SDL_CONTROLLERDEVICEREMOVED) {
+        SDL_JoystickID which =
+            event.type == SDL_JOYDEVICEREMOVED ? event.jdevice.which : event.cdevice.which;
+        if (which == padId) {
+            ClosePad();
+            OpenFirstPad(); // another joypad may take its place
         }
         return true;
     }
@@ -161,5 +194,5 @@ int32_t ReadPad() {
             if (keys[k.key] != 0) bits |= k.bit;
         }
     }
-    return bits | ControllerBits();
+    return bits | ControllerBits() | JoystickBits();
 }
