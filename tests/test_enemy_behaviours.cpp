@@ -50,6 +50,24 @@ TEST_F(Behaviours, WalkHopAtWallsWalksAnimatesAndHopsOverAWall) {
     EXPECT_EQ(e.phase, 0);
 }
 
+TEST_F(Behaviours, GravityAddsAQuarterAFrameUpToTen) {
+    // A walker dropped from the top of a tall empty map (the bottom row only is floor).
+    FillTiles(14, 0, 63, SolidTile);
+    Enemy& e = Place(1, 100.0f, -60.0f, DirUp);
+    e.phase = 2;
+    std::vector<float> speeds;
+    for (int f = 1; f <= 45 && e.phase == 2; ++f) {
+        const float y0 = e.y;
+        UpdateEnemies();
+        if (e.phase == 2) EXPECT_EQ(e.y, y0 + e.vy);
+        speeds.push_back(e.vy);
+    }
+    EXPECT_EQ(speeds[0], 0.25f);
+    EXPECT_EQ(speeds[38], 9.75f);
+    EXPECT_EQ(speeds[39], 10.0f);
+    EXPECT_EQ(speeds[40], 10.0f); // never faster
+}
+
 TEST_F(Behaviours, PatrolLedgesTurnsAtBothEndsOfAOneTileLedge) {
     struct Case {
         int behaviour;
