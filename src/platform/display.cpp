@@ -47,6 +47,7 @@ bool OpenWindow() {
     int height = baseHeight;
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
     if (windowed) {
+        flags |= SDL_WINDOW_RESIZABLE; // the picture keeps its shape, letterboxed
         WindowSize(baseWidth, baseHeight, &width, &height);
     } else {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -144,6 +145,17 @@ int StartKit() {
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "grandulo: cannot start SDL: %s\n", SDL_GetError());
+        return -1;
+    }
+    // SDL falls back to an invisible driver when there is no display; a game nobody can see
+    // is a failure unless that driver was asked for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr &&
+        (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+        (asked == nullptr || SDL_strcasecmp(asked, driver) != 0)) {
+        std::fprintf(stderr, "grandulo: no display to open the window on\n");
+        SDL_Quit();
         return -1;
     }
     if (!OpenWindow()) {

@@ -82,6 +82,7 @@ void SetTransparentColor(int r, int g, int b) {
 }
 
 int LoadImage(const char* path) {
+    if (cellCount >= MaxCells) return -1;
     int picture = LoadPicture(path);
     if (picture < 0) return -1;
     return AddCell(picture, 0, 0, pictures[picture].width, pictures[picture].height);
