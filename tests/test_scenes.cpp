@@ -31,6 +31,7 @@ class Scenes : public ::testing::Test {
         ASSERT_TRUE(UseHeadless(HeadlessConfig{}));
         DefaultKeys();
         LoadHeroPictures(); // the hero's size row; the pictures themselves are absent
+        menuInputSincePlay = 0;
         fs::create_directories("save");
         QuietArea();
     }
@@ -213,6 +214,30 @@ TEST_F(Scenes, PlayFrameAdvancesClocksAndRecordsInputWithoutPause) {
     game.replayFrame = ReplayCapacity;
     Pass(UpdatePlay);
     EXPECT_EQ(game.replayFrame, ReplayCapacity + 1);
+}
+
+TEST_F(Scenes, TheFirstPlayFrameAfterAMenuTakesNoNewPress) {
+    // Attack and Pause newly down on the first frame back from the pause menu: no swing, no
+    // pause; the frame is still recorded as held. The next press counts again.
+    UsePad({0, 0x10 | 0x80, 0, 0x10});
+    game.menuPhase = 1;
+    game.sceneTimer = 30;
+    Scene = SceneId::Pause;
+    Pass(UpdatePause);
+    ASSERT_EQ(Scene, SceneId::Play);
+    EXPECT_EQ(menuInputSincePlay, 1);
+    Pass(UpdatePlay);
+    EXPECT_EQ(Scene, SceneId::Play);
+    EXPECT_EQ(player.attackTimer, 0);
+    EXPECT_EQ(ReplayBuffer[0], ActionAttack);
+    EXPECT_EQ(menuInputSincePlay, 0);
+    Pass(UpdatePlay);
+    Pass(UpdatePlay);
+    EXPECT_GT(player.attackTimer, 0);
+
+    // A play that has just begun counts as back from a menu, also when a replay starts it.
+    StartPlay(1);
+    EXPECT_EQ(menuInputSincePlay, 1);
 }
 
 TEST_F(Scenes, TimeRunningOutKillsTheHeroUnlessTheClocksHaveStopped) {
@@ -744,6 +769,293 @@ TEST_F(Scenes, SaveReplayWritesOnlyWhenAsked) {
     UpdateSaveReplay();
     EXPECT_EQ(Scene, SceneId::Title);
     EXPECT_TRUE(fs::exists("0.rep"));
+}
+
+} // namespace
+
+// ---- Whole scenes through the built program, in a copy of a small game folder ----
+
+namespace {
+
+struct Segment {
+    int32_t bits;
+    int count;
+};
+
+// A pad script from segments of raw pad bits held for `count` passes.
+std::string PadScript(const std::vector<Segment>& segments) {
+    std::string text;
+    char line[32];
+    for (const Segment& s : segments) {
+        std::snprintf(line, sizeof line, "%x*%d\n", static_cast<unsigned>(s.bits), s.count);
+        text += line;
+    }
+    return text;
+}
+
+// The integer after "key": in a JSON line, or INT64_MIN when absent.
+int64_t Field(const std::string& json, const std::string& key) {
+    const std::string tag = "\"" + key + "\":";
+    const size_t at = json.find(tag);
+    if (at == std::string::npos) return INT64_MIN;
+    return std::strtoll(json.c_str() + at + tag.size(), nullptr, 10);
+}
+
+std::vector<std::string> Lines(const fs::path& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The fixture game: a 40-column first area, a 20-column second one, and boss areas where the
+// boss stands still and falls to one blow. Stage 2 has a first area and a boss area.
+class SceneRuns : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::copy(fs::path(GRANDULO_SOURCE_DIR) / "tests/fixtures/scenes/game", folder.Path(),
+                 fs::copy_options::recursive);
+        fs::create_directories("save");
+    }
+
+    // Runs the program headless in the folder; returns its summary line.
+    std::string Run(const std::string& pad, const std::string& arguments) {
+        WriteText("pad.txt", pad);
+        const std::string command = "ASAN_OPTIONS=detect_leaks=0 '" GRANDULO_EXE
+                                    "' --headless --no-raster --pad pad.txt " +
+                                    arguments + " > out.txt 2> err.txt";
+        status = std::system(command.c_str());
+        const std::vector<std::string> out = Lines("out.txt");
+        return out.empty() ? std::string() : out.back();
+    }
+    void Progress(int32_t progress) {
+        WriteText("save/save.dat", "0\r\n" + std::to_string(progress) + "\r\n");
+    }
+
+    int status = 0;
+    TempFolder folder;
+};
+
+// Title to the start of Play: idle, GAME START, 61 frames of blinking, 61 of stage card.
+const std::vector<Segment> GameStart = {{0, 1}, {0x10, 1}, {0, 122}};
+// From the first Play frame: walk right through areas 1 and 2 into the boss area, then wait
+// and strike once.
+const std::vector<Segment> ToTheBossAndStrike = {{0x04, 429}, {0, 20}, {0x10, 1}};
+
+std::vector<Segment> Join(std::initializer_list<std::vector<Segment>> parts) {
+    std::vector<Segment> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+TEST_F(SceneRuns, TitleRowsFollowProgress) {
+    struct Case {
+        int32_t progress;
+        int downs;
+        int64_t scene, mode;
+    };
+    for (const Case& c :
+         {Case{0, 1, 11, 0}, Case{0, 2, 1, 0}, Case{3, 1, 10, 0}, Case{3, 2, 11, 0},
+          Case{6, 3, 1, 0}, Case{7, 2, 1, 7}, Case{7, 3, 11, 0}, Case{7, 4, 1, 0}}) {
+        SCOPED_TRACE(std::to_string(c.progress) + " downs " + std::to_string(c.downs));
+        Progress(c.progress);
+        std::vector<Segment> pad = {{0, 1}};
+        for (int i = 0; i < c.downs; ++i) pad.insert(pad.end(), {{PadDown, 1}, {0, 1}});
+        pad.push_back({0x10, 1});
+        const int confirmPass = 2 + 2 * c.downs;
+        const std::string summary =
+            Run(PadScript(pad), "--frames " + std::to_string(confirmPass + 61));
+        EXPECT_EQ(Field(summary, "scene"), c.scene) << summary;
+        EXPECT_EQ(Field(summary, "mode"), c.mode);
+        // One pass earlier the choice has not arrived yet.
+        const std::string before =
+            Run(PadScript(pad), "--frames " + std::to_string(confirmPass + 60));
+        EXPECT_EQ(Field(before, "scene"), 0) << before;
+    }
+}
+
+TEST_F(SceneRuns, KeyConfigurationTakesEightNewKeysAndTheyWorkAtOnce) {
+    const std::vector<int32_t> keys = {0x100, 0x200, 0x400, 0x800, 0x2000, 0x4000, 0x8000, 0x10000};
+    std::vector<Segment> pad = {{0, 1}, {PadDown, 1}, {0, 1}, {0x10, 1}, {0, 70}};
+    for (int32_t k : keys) pad.insert(pad.end(), {{k, 1}, {0, 1}});
+    // Back on the title: the old Attack key does nothing, the new one starts a game.
+    pad.insert(pad.end(), {{0, 5}, {0x10, 1}, {0, 70}, {0x2000, 1}});
+    const int oldAttackPass = 4 + 70 + 16 + 5 + 1;
+    const int newAttackPass = oldAttackPass + 71;
+
+    std::string summary = Run(PadScript(pad), "--frames " + std::to_string(oldAttackPass + 65));
+    EXPECT_EQ(Field(summary, "scene"), 0) << summary;
+    EXPECT_EQ(ReadBytes("save/keycon.dat"),
+              "256\r\n512\r\n1024\r\n2048\r\n8192\r\n16384\r\n32768\r\n65536\r\n");
+    fs::remove("save/keycon.dat"); // the second run starts from the default keys again
+    summary = Run(PadScript(pad), "--frames " + std::to_string(newAttackPass + 61));
+    EXPECT_EQ(Field(summary, "scene"), 1) << summary;
+}
+
+TEST_F(SceneRuns, PracticeSelectCancelsAndStartsTheChosenStage) {
+    Progress(3);
+    const std::vector<Segment> pad = {
+        {0, 1},        {PadDown, 1}, {0, 1},        {0x10, 1}, {0, 70},   // PRACTICE
+        {PadRight, 1}, {0, 1},       {PadRight, 1}, {0, 1},    {0x20, 1}, // stage 3, cancel
+        {0, 1},        {PadDown, 1}, {0, 1},        {0x10, 1}, {0, 70},   // PRACTICE again
+        {PadRight, 1}, {0, 1},       {0x10, 1},     {0, 200}};            // stage 2
+    std::string summary = Run(PadScript(pad), "--frames 80");
+    EXPECT_EQ(Field(summary, "scene"), 0) << summary;
+    summary = Run(PadScript(pad), "--frames 300");
+    EXPECT_EQ(Field(summary, "scene"), 2) << summary;
+    EXPECT_EQ(Field(summary, "mode"), 2);
+    EXPECT_EQ(Field(summary, "stage"), 2);
+    EXPECT_EQ(Field(summary, "lives"), 99);
+}
+
+TEST_F(SceneRuns, LostLivesGameOverContinueAndGiveUp) {
+    // Standing still, the 12-second clock of area 1 runs out: 61 + 720 + 71 passes a life.
+    const std::vector<Segment> pad = {{0, 1},    {0x10, 1},    {0, 2700}, {0x10, 1},  // continue
+                                      {0, 2700}, {PadDown, 1}, {0, 1},    {0x10, 1}}; // give up
+    const std::string summary = Run(PadScript(pad), "--trace trace.jsonl");
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Field(summary, "scene"), 13) << summary;
+    EXPECT_EQ(Field(summary, "continues"), 1);
+    EXPECT_EQ(Field(summary, "lives"), 0);
+    EXPECT_EQ(Field(summary, "progress"), 1);
+    EXPECT_EQ(ReadBytes("save/save.dat"), "0\r\n1\r\n");
+    EXPECT_FALSE(fs::exists("0.rep")) << "a game with a continue is not offered for saving";
+
+    // Each life ends by time-out in area 1 and the area starts over with a fresh clock.
+    std::vector<int64_t> livesAtDeath;
+    int64_t lastAreaFrames = 0;
+    for (const std::string& line : Lines("trace.jsonl")) {
+        if (Field(line, "scene") == 3) {
+            livesAtDeath.push_back(Field(line, "lives"));
+            EXPECT_EQ(Field(line, "areaFrames"), 720);
+            EXPECT_EQ(Field(line, "life"), 0);
+        }
+        if (Field(line, "areaFrames") < lastAreaFrames) EXPECT_EQ(Field(line, "areaFrames"), 1);
+        lastAreaFrames = Field(line, "areaFrames");
+    }
+    EXPECT_EQ(livesAtDeath, (std::vector<int64_t>{3, 2, 1, 3, 2, 1}));
+}
+
+TEST_F(SceneRuns, GameOverGiveUpWithoutContinueOffersTheReplay) {
+    const std::vector<Segment> pad = {{0, 1},       {0x10, 1}, {0, 2700}, {PadDown, 1},
+                                      {0, 1},       {0x10, 1}, {0, 80},             // give up
+                                      {PadDown, 1}, {0, 1},    {0x10, 1}, {0, 80}}; // end
+    const std::string summary = Run(PadScript(pad), "--frames 2950");
+    EXPECT_EQ(Field(summary, "scene"), 0) << summary;
+    EXPECT_EQ(ReadBytes("save/save.dat"), "0\r\n1\r\n");
+    EXPECT_FALSE(fs::exists("0.rep")) << "END chosen";
+}
+
+TEST_F(SceneRuns, StageClearCountsTheBonusesFasterWithAttackHeld) {
+    // Attack held from the blow on, or released at once.
+    const std::string held = PadScript(Join({GameStart, ToTheBossAndStrike, {{0x10, 600}}}));
+    const std::string released = PadScript(Join({GameStart, ToTheBossAndStrike, {{0, 2000}}}));
+
+    std::string fast = Run(held, "--frames 900 --trace trace.jsonl");
+    std::string slow = Run(released, "--frames 900");
+    EXPECT_EQ(Field(fast, "stage"), 2) << fast;
+    EXPECT_EQ(Field(slow, "stage"), 1) << slow;
+    EXPECT_EQ(Field(slow, "scene"), 6) << slow;
+
+    // The boss fell to the blow, the clocks stopped, and 120 frames after its last explosion
+    // the result screen came.
+    int64_t defeatFrame = -1, resultFrame = -1, stoppedAt = -1;
+    for (const std::string& line : Lines("trace.jsonl")) {
+        if (defeatFrame < 0 && Field(line, "area") == 3 && Field(line, "bossLife") <= 0 &&
+            Field(line, "score") > 0) {
+            defeatFrame = Field(line, "frame");
+            stoppedAt = Field(line, "areaFrames");
+        }
+        if (defeatFrame >= 0 && Field(line, "frame") > defeatFrame && Field(line, "stage") == 1)
+            EXPECT_EQ(Field(line, "areaFrames"), stoppedAt);
+        if (Field(line, "scene") == 6) resultFrame = Field(line, "frame");
+    }
+    ASSERT_GE(defeatFrame, 0);
+    // A chain of four points lasts 4 x 10 / 4 + 10 = 20 frames, then the 120-frame wait.
+    EXPECT_EQ(resultFrame - defeatFrame, 20 + 120);
+
+    // Either way the same bonuses end up in the score.
+    slow = Run(released, "--frames 2600");
+    EXPECT_EQ(Field(slow, "stage"), 2) << slow;
+    fast = Run(held, "--frames 1100");
+    EXPECT_EQ(Field(fast, "score"), Field(slow, "score"));
+    EXPECT_GT(Field(fast, "score"), 10000 + 16 * 500);
+    EXPECT_EQ(Field(fast, "hiScore"), Field(fast, "score"));
+}
+
+TEST_F(SceneRuns, BossRushGoesFromBossToBossWithOneLife) {
+    Progress(7);
+    const std::vector<Segment> pad = {{0, 1},    {PadDown, 1}, {0, 1},  {PadDown, 1}, {0, 1},
+                                      {0x10, 1}, {0, 122},     {0, 20}, {0x10, 1},    {0, 300}};
+    const std::string summary = Run(PadScript(pad), "--frames 480 --trace trace.jsonl");
+    EXPECT_EQ(Field(summary, "mode"), 7) << summary;
+    EXPECT_EQ(Field(summary, "stage"), 2);
+    EXPECT_EQ(Field(summary, "area"), 3);
+    EXPECT_EQ(Field(summary, "lives"), 1);
+    const std::vector<std::string> trace = Lines("trace.jsonl");
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(Field(trace.front(), "area"), 3);
+    EXPECT_EQ(Field(trace.front(), "bossLife"), 1);
+    EXPECT_EQ(Field(trace.back(), "stage"), 2);
+    EXPECT_EQ(Field(trace.back(), "bossLife"), 1) << "the second boss is in place";
+}
+
+TEST_F(SceneRuns, APlayThroughSavedAsAReplayPlaysBackFrameForFrame) {
+    // Clear stage 1 with Attack held through the result, walk a little in stage 2, pause,
+    // give up, save the replay, back to the title.
+    const std::vector<Segment> pad = Join({GameStart,
+                                           ToTheBossAndStrike,
+                                           {{0x10, 600},
+                                            {0, 10},
+                                            {PadRight, 30},
+                                            {0x80 | PadRight, 1},
+                                            {0, 1},
+                                            {PadDown, 1},
+                                            {0, 1},
+                                            {0x10, 1},
+                                            {0, 45},
+                                            {0x10, 1},
+                                            {0, 80}}});
+    const std::string summary = Run(PadScript(pad), "--frames 1500 --trace record.jsonl");
+    EXPECT_EQ(Field(summary, "scene"), 0) << summary;
+    EXPECT_EQ(ReadBytes("save/save.dat"), std::to_string(Field(summary, "hiScore")) + "\r\n2\r\n");
+    const std::vector<std::string> recorded = Lines("record.jsonl");
+    ASSERT_GT(recorded.size(), 600u);
+    const uint32_t n = static_cast<uint32_t>(recorded.size());
+    EXPECT_EQ(Field(recorded.back(), "scene"), 4) << "the last recorded frame opened the pause";
+
+    // 0.rep: mode, seed and frame count on three lines, then one byte a frame.
+    const std::string file = ReadBytes("0.rep");
+    const size_t line1 = file.find('\n');
+    const size_t line2 = file.find('\n', line1 + 1);
+    const size_t line3 = file.find('\n', line2 + 1);
+    ASSERT_NE(line3, std::string::npos);
+    EXPECT_EQ(file.substr(0, line1), "0");
+    const int64_t seed = std::strtoll(file.c_str() + line1 + 1, nullptr, 10);
+    EXPECT_GE(seed, 0);
+    EXPECT_LE(seed, 10000);
+    EXPECT_EQ(file.substr(line2 + 1, line3 - line2 - 1), std::to_string(n));
+    EXPECT_EQ(file.size() - (line3 + 1), n);
+
+    // Played back: the same frames, then one more, then the program ends by itself.
+    const std::string played = Run("", "--trace playback.jsonl 0.rep");
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Field(played, "scene"), 13) << played;
+    EXPECT_EQ(Field(played, "playFrames"), n + 1);
+    const std::vector<std::string> back = Lines("playback.jsonl");
+    ASSERT_EQ(back.size(), n + 1);
+    for (uint32_t i = 0; i + 1 < n; ++i) ASSERT_EQ(back[i], recorded[i]) << "frame " << i;
+    // The recording paused on its last frame; the playback, with no live Pause, does not.
+    std::string last = recorded[n - 1];
+    last.replace(last.find("\"scene\":4"), 9, "\"scene\":2");
+    EXPECT_EQ(back[n - 1], last);
+    EXPECT_EQ(Field(back[n], "frame"), n);
+    EXPECT_EQ(Field(back[n], "scene"), 13);
+
+    // And again: the same summary, state hash included.
+    const std::string again = Run("", "--trace playback2.jsonl 0.rep");
+    EXPECT_EQ(again, played);
+    EXPECT_EQ(Lines("playback2.jsonl"), back);
 }
 
 } // namespace

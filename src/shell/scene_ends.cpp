@@ -23,7 +23,7 @@ SceneId AfterPlayEnds() {
 } // namespace
 
 void UpdateStageResult() {
-    MapInput();
+    ReadMenuInput();
     DrawHud(player, enemies[0]);
     if (StageResultScreen() == 0) return;
 
@@ -53,7 +53,7 @@ void UpdateStageResult() {
 }
 
 void UpdateGameOver() {
-    MapInput();
+    ReadMenuInput();
     DrawHud(player, enemies[0]);
     const int choice = ContinueMenu();
 
@@ -89,7 +89,7 @@ void UpdateGameOver() {
 }
 
 void UpdateFinalResult() {
-    MapInput();
+    ReadMenuInput();
     DrawHud(player, enemies[0]);
     if (FinalResultScreen() == 0) return;
     game.menuPhase = 0;
@@ -119,7 +119,7 @@ void UpdateEnding() {
 
 void UpdateSaveReplay() {
     DrawHud(player, enemies[0]);
-    MapInput();
+    ReadMenuInput();
     const int choice = SaveReplayMenu();
     if (choice == 0) return;
     if (choice == 1) {

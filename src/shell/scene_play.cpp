@@ -90,6 +90,13 @@ void UpdatePlay() {
     UpdateBolts();
 
     CaptureInput(game.replayPlayback, game.replayFrame);
+    // A recording keeps only what was held in Play frames, not what was held in the menus
+    // between them, and a playback reads those menus live. So the first Play frame after a
+    // menu takes nothing as newly pressed, recording or playing back, and both agree.
+    if (menuInputSincePlay != 0) {
+        input.pressed = 0;
+        menuInputSincePlay = 0;
+    }
     if (game.replayPlayback != 1 && game.replayFrame < ReplayCapacity) {
         ReplayBuffer[game.replayFrame] = static_cast<uint8_t>(input.held & 0x7F);
     }
@@ -191,7 +198,7 @@ void UpdateMiss() {
 }
 
 void UpdatePause() {
-    MapInput();
+    ReadMenuInput();
     shakeOffset = ComputeShakeOffset(shakeTimer);
     DrawStageWorld(true, true);
     UpdateExplosions(game, true, shakeOffset);

@@ -18,6 +18,12 @@
 #include "world/placed.h"
 
 float shakeOffset;
+uint8_t menuInputSincePlay;
+
+void ReadMenuInput() {
+    MapInput();
+    menuInputSincePlay = 1;
+}
 
 float ComputeShakeOffset(int32_t timer) {
     if (timer <= 0) return 0.0f;
@@ -90,6 +96,7 @@ void StartPlay(int32_t startStage) {
     game.replayFrame = 0;
     score = 0;
     shakeTimer = 0;
+    menuInputSincePlay = 1;
 
     // A replay being played was seeded from its file; a new play draws its own seed.
     if (game.replayPlayback != 1) {
@@ -112,7 +119,7 @@ void UpdateTitle() {
         game.replayPlayback = 0;
     }
 
-    MapInput();
+    ReadMenuInput();
     const int row = TitleMenu();
     if (row == 0) return;
 
@@ -155,7 +162,7 @@ void UpdateTitle() {
 }
 
 void UpdatePracticeSelect() {
-    MapInput();
+    ReadMenuInput();
     const int choice = PracticeMenu();
     if (choice == 0) return;
     if (choice == 7) {

@@ -5,6 +5,12 @@
 
 // This frame's vertical draw offset of the world (screen shake).
 extern float shakeOffset;
+// 1 when a menu or result screen has read the pad since the last Play frame (or a play has
+// just begun): the next Play frame takes nothing as newly pressed.
+extern uint8_t menuInputSincePlay;
+
+// MapInput for the scenes between Play frames; marks that the pad was read outside Play.
+void ReadMenuInput();
 
 void StartPlay(int32_t startStage);
 int32_t AreaMusicSlot();
