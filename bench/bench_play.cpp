@@ -1,0 +1,179 @@
+// One Play frame with full pools: 50 enemies, 50 bolts and 50 explosions, with and without
+// the pixel work of drawing. The pools are put back between frames (outside the timing) so
+// every measured frame is equally busy.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+
+#include "effects/bolts.h"
+#include "effects/explosions.h"
+#include "enemies/spawn.h"
+#include "enemies/types.h"
+#include "platform/kit.h"
+#include "player/player.h"
+#include "shell/game_state.h"
+#include "shell/input.h"
+#include "shell/scenes.h"
+#include "world/camera.h"
+#include "world/map.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Sheet(const char* path, int total, int across, int w, int h) {
+    ClearScreen();
+    for (int c = 0; c < total; ++c) {
+        const int x = (c % across) * w, y = (c / across) * h;
+        DrawFilledBox(x, y, x + w, y + h, MakeColor(40 + c * 5, 200 - c * 3, 90), 1);
+        DrawFilledBox(x, y, x + 3, y + 3, MakeColor(255, 0, 255), 1); // a transparent corner
+    }
+    WriteFramePng(path);
+}
+
+struct Snapshot {
+    std::array<Body, 50> enemies;
+    std::array<Body, 50> bolts;
+    std::array<Explosion, 50> explosions;
+    std::array<Body, 6> attacks;
+    Body hero;
+    GameState game;
+};
+
+// A stage with a floor, the pictures and tables in a throw-away folder, and full pools.
+bool BuildBusyStage(Snapshot& snap) {
+    ResetKitForTests();
+    ResetAllGameState();
+    char pattern[] = "/tmp/grandulo_bench_play_XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return false;
+    const fs::path dir = pattern;
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    fs::create_directories("data");
+    fs::create_directories("media");
+    HeadlessConfig config;
+    UseHeadless(config);
+    SetTransparentColor(255, 0, 255);
+    Sheet("media/Brenmor.png", 18, 9, 16, 28);
+    Sheet("media/sword.png", 3, 1, 56, 16);
+    Sheet("media/pctama.png", 1, 1, 16, 16);
+    Sheet("media/teki1.png", 12, 3, 16, 16);
+    Sheet("media/tekitama.png", 30, 6, 16, 16);
+    Sheet("media/bakuen.png", 3, 3, 16, 16);
+    Sheet("media/mapchip.png", 144, 16, 16, 16);
+    std::ofstream("data/tekidata.csv", std::ios::binary)
+        << "1\r\nh\r\nwalker,1,0,0,3,2,1000,0,0,1,16,16,14,14,1,1,0,0\r\n";
+    // Rows with behaviours that keep working frame after frame: a lift, a curving shot, a
+    // straight shot, a dropped item and a rolling bomb.
+    std::ofstream("data/boltdata.csv", std::ios::binary)
+        << "5\r\nh\r\n"
+        << "lift,18,0,0,0,0,1,0,0,0,16,16,16,16,1,1,0,0\r\n"
+        << "curve,11,0,1,1,1,1,0,0,1,16,16,8,8,1,1,0,0\r\n"
+        << "straight,2,0,2,1,1,1,0,0,1,16,16,8,8,1,1,0,0\r\n"
+        << "item,1,0,3,5,0,1,1,0,0,16,16,12,12,1,1,0,0\r\n"
+        << "bomb,22,0,4,1,2,1,0,0,4,16,16,12,12,1,1,0,0\r\n";
+    std::ofstream("data/baku.dat", std::ios::binary) << "1\r\n4\r\n0,0\r\n8,0\r\n0,8\r\n8,8\r\n";
+    const bool loaded = LoadHeroPictures() == 1 && LoadTypeTables() && LoadEffects();
+    LoadWorldPictures();
+    fs::current_path(previous);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    if (!loaded) return false;
+
+    tileMap.width = 60;
+    for (auto& row : tileMap.tiles)
+        for (auto& t : row) t = EmptyCell;
+    for (auto& row : tileMap.objects)
+        for (auto& t : row) t = EmptyCell;
+    for (int r = 11; r < 15; ++r)
+        for (int c = 0; c < 60; ++c) tileMap.tiles[r][c] = 100;
+    PlayerReset(player);
+    player.x = 300;
+    player.y = 144;
+    player.safeTimer = 1000000; // touched by everything, hurt by nothing
+    game.timeLimit = 9999;
+    game.specialShots = 5;
+    Scene = SceneId::Play;
+    for (int i = 0; i < 50; ++i) {
+        Body& e = enemies[static_cast<size_t>(i)];
+        e = Body{};
+        e.kind = 0;
+        e.life = 1000;
+        e.inUse = 1;
+        e.x = static_cast<float>(150 + (i * 7) % 300);
+        e.y = 160;
+        e.dir = i % 2 == 0 ? DirLeft : DirRight;
+        SpawnBolt(i % 5, 150 + (i * 11) % 300, 40 + (i * 13) % 120, i % 2 == 0 ? DirLeft : DirRight,
+                  i % 5 == 3 ? 0.25f : 1.5f, nullptr);
+        SpawnExplosion(i % 6 + 1, static_cast<float>(150 + (i * 17) % 300),
+                       static_cast<float>(30 + (i * 19) % 150), nullptr);
+    }
+    // A volley in flight.
+    for (size_t k = 1; k < attackSlots.size(); ++k) {
+        attackSlots[k].active = 1;
+        attackSlots[k].shape = 2;
+        attackSlots[k].x = 320;
+        attackSlots[k].y = 150;
+        attackSlots[k].angle = -1.0f + 0.5f * static_cast<float>(k - 1);
+    }
+    snap = {enemies, bolts, explosions, attackSlots, player, game};
+    return true;
+}
+
+void Restore(const Snapshot& s) {
+    enemies = s.enemies;
+    bolts = s.bolts;
+    explosions = s.explosions;
+    attackSlots = s.attacks;
+    player = s.hero;
+    game = s.game;
+    Scene = SceneId::Play;
+}
+
+void RunPlayFrames(benchmark::State& state, bool raster) {
+    Snapshot snap{};
+    if (!BuildBusyStage(snap)) {
+        state.SkipWithError("stage did not load");
+        return;
+    }
+    HeadlessConfig config;
+    config.noRaster = !raster;
+    UseHeadless(config);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Restore(snap);
+        state.ResumeTiming();
+        ClearScreen();
+        UpdatePlay();
+        benchmark::DoNotOptimize(FramePixels()[0]);
+        benchmark::DoNotOptimize(bolts[0].x);
+    }
+    // What a measured frame left behind, to show it was as busy as intended.
+    int liveEnemies = 0, liveBolts = 0, liveBlasts = 0;
+    for (const Body& e : enemies) liveEnemies += e.life > 0;
+    for (const Body& b : bolts) liveBolts += b.life > 0;
+    for (const Explosion& e : explosions) liveBlasts += e.life > 0;
+    state.counters["enemies"] = liveEnemies;
+    state.counters["bolts"] = liveBolts;
+    state.counters["explosions"] = liveBlasts;
+    state.counters["scene"] = static_cast<double>(Scene);
+    ResetAllGameState();
+    ResetKitForTests();
+}
+
+void BM_PlayFrameLogic(benchmark::State& state) {
+    RunPlayFrames(state, false);
+}
+BENCHMARK(BM_PlayFrameLogic);
+
+void BM_PlayFrameWithDrawing(benchmark::State& state) {
+    RunPlayFrames(state, true);
+}
+BENCHMARK(BM_PlayFrameWithDrawing);
+
+} // namespace
