@@ -160,14 +160,30 @@ void Towers(Args& a, const Pen& pen) {
     int n = a.Int(1), base = a.Int(2);
     uint8_t c = a.Col(3), win = a.Col(4);
     bool spires = a.w.size() > 5 && a.w[5] == "spires";
+    bool ruins = a.w.size() > 5 && a.w[5] == "ruins";
     if (!a.ok) return;
     for (int i = 0; i < n; ++i) {
-        int w = 10 + int(Hash(seed, uint32_t(i), 1) % 16);
+        int w = ruins ? 6 + int(Hash(seed, uint32_t(i), 1) % 5)
+                      : 10 + int(Hash(seed, uint32_t(i), 1) % 16);
         int x = int(Hash(seed, uint32_t(i), 2) % uint32_t(pen.clip.w - w));
         int h = 24 + int(Hash(seed, uint32_t(i), 3) % 60);
         int top = base - h;
-        for (int y = top; y < pen.clip.h; ++y)
-            for (int xx = x; xx < x + w; ++xx) pen.Put(xx, y, c);
+        for (int xx = x; xx < x + w; ++xx) {
+            int bite = ruins ? int(Hash(seed, uint32_t(i * 17 + xx - x), 9) % 6) : 0;
+            for (int y = top + bite; y < pen.clip.h; ++y) pen.Put(xx, y, c);
+        }
+        if (ruins) {
+            // a broken column: capital band, fluting, a jagged break at the top
+            for (int k = 0; k < w; ++k) {
+                int bite = int(Hash(seed, uint32_t(i * 17 + k), 9) % 6);
+                if (k % 3 == 1)
+                    for (int y = top + bite + 2; y < base; y += 2) pen.Put(x + k, y, win);
+            }
+            for (int k = -2; k < w + 2; ++k) {
+                pen.Put(x + k, base - 1, c), pen.Put(x + k, base - 2, c);
+            }
+            continue;
+        }
         if (spires) {
             for (int k = 0; k < w; ++k) {
                 int hh = (k < w / 2 ? k : w - 1 - k) * 2 + 2;
@@ -309,20 +325,81 @@ void Recolour(Args& a, const Pen& pen) {
     }
 }
 
-// wave SEED PHASE C1 C2 C3: rippling surface of water or lava for a 16x16 tile, PHASE 0..3.
+// wave SEED PHASE DEEP MID CREST: a 16x16 tile of water or lava, PHASE 0..3 of a loop that
+// tiles sideways: a rolling crest on top and drifting ripples below.
 void Wave(Args& a, const Pen& pen) {
     uint32_t seed = uint32_t(a.Int(0));
     int phase = a.Int(1);
     uint8_t deep = a.Col(2), mid = a.Col(3), crest = a.Col(4);
     if (!a.ok) return;
-    for (int y = 0; y < pen.clip.h; ++y)
-        for (int x = 0; x < pen.clip.w; ++x) {
-            float s = std::sin((float(x) + float(phase) * 4.0f) * 0.3927f + float(y) * 0.7f);
-            uint8_t c = y < 3 ? (y == 0 && ((x + phase * 4) % 16 < 6) ? crest : mid) : deep;
-            if (y >= 3 && s > 0.75f && (Hash(seed, uint32_t(x), uint32_t(y)) & 1)) c = mid;
-            if (y == 1 && s > 0.5f) c = crest;
+    constexpr float kTau = 6.2831853f;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            float s = std::sin((float(x) / 16.0f + float(phase) / 4.0f) * kTau);
+            int surface = s > 0.3f ? 0 : s > -0.3f ? 1 : 2; // the top edge rises and falls
+            uint8_t c = deep;
+            if (y < surface)
+                c = kClear;
+            else if (y == surface)
+                c = crest;
+            else if (y <= surface + 2)
+                c = mid;
+            else if (y < 8 && Bayer(x, y) < (8 - y))
+                c = mid; // dithered into the depth
             pen.Put(x, y, c);
         }
+    // ripples: short light dashes drifting one step per phase, wrapping around the tile
+    for (int i = 0; i < 4; ++i) {
+        int ry = 6 + int(Hash(seed, uint32_t(i), 1) % 9u);
+        int rx = int(Hash(seed, uint32_t(i), 2) % 16u) + phase * 4;
+        for (int k = 0; k < 3; ++k) pen.Put((rx + k) % 16, ry, k == 1 ? crest : mid);
+    }
+}
+
+// conveyor DIR PART PHASE: a 16x16 belt tile; DIR 1 right, -1 left; PART 0 left end, 1 middle,
+// 2 right end; PHASE 0..3 moves the ridges and the chevrons 4 pixels per step.
+void Conveyor(Args& a, const Pen& pen) {
+    int dir = a.Int(0), part = a.Int(1), phase = a.Int(2);
+    if (!a.ok) return;
+    const Palette& p = a.pal;
+    auto C = [&](char ch) { return uint8_t(p.byChar[size_t(ch)]); };
+    int shift = ((dir * phase * 4) % 16 + 16) % 16;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            int u = (x - shift + 16) % 16;
+            uint8_t c;
+            if (y == 0)
+                c = C('k');
+            else if (y <= 2)
+                c = (u % 8 < 2) ? C('l') : (y == 1 ? C('a') : C('M'));
+            else if (y == 3 || y == 5 || y == 11 || y == 15)
+                c = C('k');
+            else if (y == 4)
+                c = C('l');
+            else if (y >= 6 && y <= 10) {
+                // chevrons pointing the way the belt runs
+                int cy = y - 8, cu = dir > 0 ? 7 - u % 8 : u % 8;
+                int d = cy < 0 ? -cy : cy;
+                c = (cu == d + 2 || cu == d + 3) ? C('y') : C('d');
+            } else
+                c = y == 12 ? C('a') : C('m');
+            pen.Put(x, y, c);
+        }
+    if (part == 1) return;
+    // rollers at the ends, with a spoke that turns with the belt
+    int cx = part == 0 ? 3 : 12;
+    for (int y = -3; y <= 3; ++y)
+        for (int x = -3; x <= 3; ++x) {
+            int d = x * x + y * y;
+            if (d > 12) continue;
+            uint8_t c = d > 8 ? C('k') : (x + y < -1 ? C('l') : x + y > 1 ? C('m') : C('a'));
+            pen.Put(cx + x, 8 + y, c);
+        }
+    int sp = ((dir > 0 ? phase : -phase) % 4 + 4) % 4;
+    const int sx[4] = {0, 1, 0, -1}, sy[4] = {-1, 0, 1, 0};
+    pen.Put(cx + sx[sp], 8 + sy[sp], C('k'));
+    pen.Put(cx + sx[sp] * 2, 8 + sy[sp] * 2, C('k'));
+    pen.Put(cx, 8, C('w'));
 }
 
 } // namespace
@@ -354,6 +431,8 @@ bool RunGenerator(const std::string& name, const std::vector<std::string>& args,
         Recolour(a, pen);
     else if (name == "wave")
         Wave(a, pen);
+    else if (name == "conveyor")
+        Conveyor(a, pen);
     else {
         err = "unknown generator '" + name + "'";
         return false;

@@ -36,7 +36,7 @@ struct Compiler {
     bool Colour(const std::string& s, uint8_t& out) {
         if (s.size() != 1 || static_cast<unsigned char>(s[0]) >= 128)
             return Fail("'" + s + "' is not a colour key");
-        int v = pal.byChar[static_cast<unsigned char>(s[0])];
+        int v = s[0] == '_' ? -2 : pal.byChar[static_cast<unsigned char>(s[0])];
         if (v == -2) {
             out = kClear;
             return true;
@@ -174,6 +174,16 @@ struct Compiler {
             if (!Ints(w, 2, w.size() - 2, v)) return false;
             return NewSheet(w[1], v[0], v[1], w.size() == 6 ? v[2] : v[0],
                             w.size() == 6 ? v[3] : v[1]);
+        }
+        if (c == "sheet-continue") {
+            // add to a sheet begun in an earlier file
+            for (auto& s : sheets)
+                if (w.size() == 2 && s.name == w[1]) {
+                    cur = &s;
+                    pen = Pen{&cur->img, Rect{0, 0, s.img.w, s.img.h}, 0, 0};
+                    return true;
+                }
+            return Fail(":sheet-continue needs a sheet begun earlier");
         }
         if (c == "label") {
             // :label NAME STYLE TEXT -- a picture holding just the text

@@ -109,6 +109,44 @@ int BuildGallery(const char* gameDir, const char* galleryDir) {
         }
         ++written;
     }
+    // The hero as the game composes him: lower half at y+16, upper half at y-6 drawn over it.
+    for (auto& s : sheets) {
+        if (s.name != "Brenmor.png") continue;
+        const int pairs[][2] = {{0, 9},  {0, 10}, {2, 9},  {3, 10}, {3, 12}, {1, 11},
+                                {4, 15}, {1, 14}, {5, 13}, {6, 16}, {7, 17}};
+        constexpr int n = int(sizeof(pairs) / sizeof(pairs[0]));
+        int W = n * 24 * k, H = 48 * k;
+        std::vector<uint8_t> out(size_t(W) * H * 3, 60);
+        for (int i = 0; i < n; ++i)
+            for (int half = 0; half < 2; ++half) {
+                int cell = pairs[i][1 - half];
+                int cx = (cell % 9) * 16, cy = (cell / 9) * 28;
+                int dy = half == 0 ? 8 + 16 : 8 - 6; // box top at y 8
+                for (int y = 0; y < 28; ++y)
+                    for (int x = 0; x < 16; ++x) {
+                        uint8_t c = s.img.At(cx + x, cy + y);
+                        if (c == kClear) continue;
+                        Rgb rgb = pal.colours[c];
+                        for (int yy = 0; yy < k; ++yy)
+                            for (int xx = 0; xx < k; ++xx) {
+                                int px = (i * 24 + 4 + x) * k + xx, py = (dy + y) * k + yy;
+                                if (py < 0 || py >= H) continue;
+                                uint8_t* p = &out[(size_t(py) * W + px) * 3];
+                                p[0] = rgb.r, p[1] = rgb.g, p[2] = rgb.b;
+                            }
+                    }
+            }
+        // the 16x32 box, as a faint frame
+        for (int i = 0; i < n; ++i)
+            for (int y = 8 * k; y < 40 * k; ++y)
+                for (int x = (i * 24 + 4) * k; x < (i * 24 + 20) * k; ++x)
+                    if (y == 8 * k || y == 40 * k - 1 || x == (i * 24 + 4) * k ||
+                        x == (i * 24 + 20) * k - 1) {
+                        uint8_t* p = &out[(size_t(y) * W + x) * 3];
+                        p[0] = 0, p[1] = 160, p[2] = 160;
+                    }
+        WritePngRgb(std::string(galleryDir) + "/Brenmor_poses_x3.png", W, H, out);
+    }
     std::printf("contentc gallery: %d contact sheets in %s\n", written, galleryDir);
     return 0;
 }
