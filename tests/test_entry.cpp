@@ -64,7 +64,7 @@ TEST(DisplaySettings, FromTheTwoLines) {
     }
 }
 
-class FolderTest : public ::testing::Test {
+class EntryFolder : public ::testing::Test {
   protected:
     fs::path home;
     fs::path dir;
@@ -102,7 +102,7 @@ class FolderTest : public ::testing::Test {
     }
 };
 
-TEST_F(FolderTest, OptionFileIsReadThroughTheLineReader) {
+TEST_F(EntryFolder, OptionFileIsReadThroughTheLineReader) {
     struct Case {
         const char* content; // nullptr: no file
         Expected expected;
@@ -159,7 +159,7 @@ TEST(Pacing, SleepsAllButTheLastTwoMilliseconds) {
     EXPECT_EQ(slept, 14);
 }
 
-TEST_F(FolderTest, SceneOutsideTheTableRunsNothingButFramesGoOn) {
+TEST_F(EntryFolder, SceneOutsideTheTableRunsNothingButFramesGoOn) {
     StartHeadless("", 3, "shot.png", 2);
     Scene = static_cast<SceneId>(20);
     const uint64_t before = StateHash();
@@ -170,7 +170,7 @@ TEST_F(FolderTest, SceneOutsideTheTableRunsNothingButFramesGoOn) {
     EXPECT_TRUE(fs::exists(dir / "shot.png")) << "the frame is still shown";
 }
 
-TEST_F(FolderTest, QuitEndsTheLoopBeforeTheFrameIsShown) {
+TEST_F(EntryFolder, QuitEndsTheLoopBeforeTheFrameIsShown) {
     StartHeadless("", 10, "shot.png", 1);
     Scene = SceneId::Quit;
     RunMainLoop();
@@ -178,7 +178,7 @@ TEST_F(FolderTest, QuitEndsTheLoopBeforeTheFrameIsShown) {
     EXPECT_FALSE(fs::exists(dir / "shot.png"));
 }
 
-TEST_F(FolderTest, EscapeEndsTheLoopBeforeAnySceneRuns) {
+TEST_F(EntryFolder, EscapeEndsTheLoopBeforeAnySceneRuns) {
     StartHeadless("esc\n", 10, "shot.png", 1);
     Scene = SceneId::KeyConfig;
     RunMainLoop();
@@ -188,7 +188,7 @@ TEST_F(FolderTest, EscapeEndsTheLoopBeforeAnySceneRuns) {
     EXPECT_FALSE(fs::exists(dir / "shot.png"));
 }
 
-TEST_F(FolderTest, KeyConfigIsDrivenByTheLoop) {
+TEST_F(EntryFolder, KeyConfigIsDrivenByTheLoop) {
     // Eight keys, each pressed then released, then the pass that saves.
     StartHeadless("8\n0\n1\n0\n2\n0\n4\n0\n10\n0\n20\n0\n40\n0\n80\n0\n", 16);
     Scene = SceneId::KeyConfig;

@@ -287,7 +287,7 @@ struct ProgramRun {
     std::string err;
 };
 
-class ProgramTest : public ::testing::Test {
+class RunnerProgram : public ::testing::Test {
   protected:
     fs::path dir;
 
@@ -323,7 +323,7 @@ class ProgramTest : public ::testing::Test {
     }
 };
 
-TEST_F(ProgramTest, BadFlagsExitWithStatus2AndUsage) {
+TEST_F(RunnerProgram, BadFlagsExitWithStatus2AndUsage) {
     for (const char* arguments :
          {"--headless --bogus", "--headless --frames", "--frames 5", "--headless --shot 0:x.png"}) {
         SCOPED_TRACE(arguments);
@@ -338,7 +338,7 @@ TEST_F(ProgramTest, BadFlagsExitWithStatus2AndUsage) {
     EXPECT_NE(run.err.find("missing.txt"), std::string::npos) << run.err;
 }
 
-TEST_F(ProgramTest, HelpAndVersionInBothModes) {
+TEST_F(RunnerProgram, HelpAndVersionInBothModes) {
     for (const char* arguments : {"--version", "--headless --version"}) {
         ProgramRun run = Start(arguments);
         EXPECT_EQ(run.status, 0);
@@ -351,7 +351,7 @@ TEST_F(ProgramTest, HelpAndVersionInBothModes) {
     }
 }
 
-TEST_F(ProgramTest, HeadlessRunPrintsTheSummaryAndWritesTheShot) {
+TEST_F(RunnerProgram, HeadlessRunPrintsTheSummaryAndWritesTheShot) {
     ProgramRun run = Start("--headless --frames 100 --shot 10:shot.png --shot 100:last.png");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = Lines(run.out);
@@ -393,7 +393,7 @@ TEST_F(ProgramTest, HeadlessRunPrintsTheSummaryAndWritesTheShot) {
     EXPECT_NE(Field(Lines(otherClock.out).at(0), "stateHash"), hash);
 }
 
-TEST_F(ProgramTest, ReplayIsTracedFrameByFrameUntilItEnds) {
+TEST_F(RunnerProgram, ReplayIsTracedFrameByFrameUntilItEnds) {
     WriteReplay("1.rep", 30, 0x02);
     ProgramRun run = Start("--headless --frames 1000 --trace trace.jsonl 1.rep");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -442,7 +442,7 @@ TEST_F(ProgramTest, ReplayIsTracedFrameByFrameUntilItEnds) {
     EXPECT_EQ(again.out, run.out);
 }
 
-TEST_F(ProgramTest, EscapeOnTheFirstPassEndsBeforeAnythingIsShown) {
+TEST_F(RunnerProgram, EscapeOnTheFirstPassEndsBeforeAnythingIsShown) {
     WriteWhole(dir / "pad.txt", "esc # held at start-up\n");
     ProgramRun run = Start("--headless --pad pad.txt --shot 1:first.png");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -450,7 +450,7 @@ TEST_F(ProgramTest, EscapeOnTheFirstPassEndsBeforeAnythingIsShown) {
     EXPECT_FALSE(fs::exists(dir / "first.png"));
 }
 
-TEST_F(ProgramTest, MissingTypeTableEndsTheProgramWithItsMessage) {
+TEST_F(RunnerProgram, MissingTypeTableEndsTheProgramWithItsMessage) {
     fs::remove(dir / "data/tekidata.csv");
     ProgramRun run = Start("--headless --frames 50 --shot 1:never.png");
     EXPECT_EQ(run.status, 0);
@@ -461,7 +461,7 @@ TEST_F(ProgramTest, MissingTypeTableEndsTheProgramWithItsMessage) {
     EXPECT_TRUE(fs::exists(dir / "save/keycon.dat"));
 }
 
-TEST_F(ProgramTest, MissingExplosionTableEndsTheProgramSilently) {
+TEST_F(RunnerProgram, MissingExplosionTableEndsTheProgramSilently) {
     fs::remove(dir / "data/baku.dat");
     ProgramRun run = Start("--headless --frames 50");
     EXPECT_EQ(run.status, 0);
