@@ -636,6 +636,10 @@ TEST_F(KitTest, SoundLengthsComeFromTheFileHeaders) {
     WriteFile("trimmed.mp3", Mp3(100, true)); // (115200 - 1576) / 44100 s = 2576 ms
     WriteFile("junk.wav", "not a sound at all");
     EXPECT_EQ(LoadSound("junk.wav", 3), -1);
+    // One stray frame header inside other data is not an MP3.
+    WriteFile("junk.mp3",
+              std::string(300, 'x') + std::string("\xff\xfb\x90\x00", 4) + std::string(1000, 'y'));
+    EXPECT_EQ(LoadSound("junk.mp3", 3), -1);
     EXPECT_EQ(LoadSound("sound\\missing.wav", 3), -1);
 
     struct Case {

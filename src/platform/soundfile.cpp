@@ -142,10 +142,21 @@ bool MeasureMp3(Reader& r, int32_t* lengthMs, int32_t* rate) {
     double seconds = 0;
     int frames = 0;
     int trimSamples = 0;
+    bool inSync = false;
     bool first = true;
     while (r.Read(offset, h, 4)) {
         FrameHeader frame{};
-        if (!ParseFrameHeader(h, &frame)) {
+        bool valid = ParseFrameHeader(h, &frame);
+        if (valid && !inSync) {
+            // A header found by searching counts only when another follows it (or the file
+            // ends with it): stray 0xFFE bytes in other data are not audio.
+            uint8_t next[4];
+            FrameHeader following{};
+            valid = offset + frame.length == r.size ||
+                    (r.Read(offset + frame.length, next, 4) && ParseFrameHeader(next, &following));
+        }
+        inSync = valid;
+        if (!valid) {
             if (std::memcmp(h, "TAG", 3) == 0 && frames > 0) break; // ID3v1 at the end
             ++offset; // lost sync: look for the next frame
             continue;
