@@ -442,6 +442,16 @@ TEST_F(RunnerProgram, ReplayIsTracedFrameByFrameUntilItEnds) {
     EXPECT_EQ(again.out, run.out);
 }
 
+TEST_F(RunnerProgram, ReplayPathLongerThanItsFieldIsRefusedNotCut) {
+    // Cut to fit, the name would point at another file: it is refused with a message.
+    WriteReplay("1.rep", 30, 0x02);
+    ProgramRun run = Start("--headless --frames 100 1.rep" + std::string(300, 'x'));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("too long"), std::string::npos) << run.err;
+    EXPECT_EQ(Field(run.out, "playFrames"), "0");
+    EXPECT_EQ(Field(run.out, "scene"), "0");
+}
+
 TEST_F(RunnerProgram, EscapeOnTheFirstPassEndsBeforeAnythingIsShown) {
     WriteWhole(dir / "pad.txt", "esc # held at start-up\n");
     ProgramRun run = Start("--headless --pad pad.txt --shot 1:first.png");
