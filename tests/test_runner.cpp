@@ -239,6 +239,7 @@ TEST(StateHash, EveryTableChangesTheHashAndResetIsStable) {
         {"shownBossGauge", [] { shownBossGauge = 1; }},
         {"bossGaugeDelay", [] { bossGaugeDelay = 1; }},
         {"shakeOffset", [] { shakeOffset = -0.5f; }},
+        {"menuInputSincePlay", [] { menuInputSincePlay = 1; }},
         {"generator", [] { Random(10); }},
     };
     for (const Change& c : changes) {

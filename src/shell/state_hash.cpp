@@ -222,6 +222,7 @@ uint64_t StateHash() {
     h.I32(shownBossGauge);
     h.I32(bossGaugeDelay);
     h.F32(shakeOffset);
+    h.Byte(menuInputSincePlay);
     HashRandom(h);
     return h.value;
 }
@@ -252,5 +253,6 @@ void ResetAllGameState() {
     shownBossGauge = 0;
     bossGaugeDelay = 0;
     shakeOffset = 0.0f;
+    menuInputSincePlay = 0;
     SeedRandom(ResetSeed);
 }
