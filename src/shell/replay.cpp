@@ -20,31 +20,11 @@ constexpr int HeaderRoom = 64;
 // The file is assembled here before it is written in one go.
 std::array<uint8_t, ReplayCapacity + HeaderRoom> replayFileBytes;
 
-// The leading decimal integer of a line, as the C library reads it (0 when there is none),
-// saturated instead of overflowing.
-int64_t LeadingInteger(const char* text) {
-    const char* p = text;
-    while (*p == ' ' || *p == '\t') ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    int64_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        if (value < INT64_C(1) << 40) value = value * 10 + (*p - '0');
-    }
-    return negative ? -value : value;
-}
-
-int32_t ToInt32(int64_t v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 // One header line of a replay file; a missing line reads as 0.
-int64_t ReadHeaderLine(std::FILE* file) {
+int32_t ReadHeaderLine(std::FILE* file) {
     char line[100];
     if (std::fgets(line, sizeof line, file) == nullptr) return 0;
-    return LeadingInteger(line);
+    return LeadingInt(line);
 }
 
 } // namespace
@@ -53,15 +33,16 @@ bool ReadSaveData() {
     const int file = OpenDataFile("save\\save.dat");
     if (file == 0) return false;
     char line[100];
-    hiScore = ReadLine(line, sizeof line, file) == 0 ? ToInt32(LeadingInteger(line)) : 0;
-    game.progress = ReadLine(line, sizeof line, file) == 0 ? ToInt32(LeadingInteger(line)) : 0;
+    hiScore = ReadLine(line, sizeof line, file) == 0 ? LeadingInt(line) : 0;
+    game.progress = ReadLine(line, sizeof line, file) == 0 ? LeadingInt(line) : 0;
     CloseDataFile(file);
     return true;
 }
 
 void WriteSaveData() {
+    // Text lines end in CR LF, as the data-file reader expects them.
     char text[32];
-    const int length = std::snprintf(text, sizeof text, "%d\n%d\n", hiScore, game.progress);
+    const int length = std::snprintf(text, sizeof text, "%d\r\n%d\r\n", hiScore, game.progress);
     WriteFileSafely("save\\save.dat", text, static_cast<size_t>(length));
 }
 
@@ -91,21 +72,21 @@ bool ReadReplay() {
     std::FILE* file = std::fopen(game.replayPath, "rb");
     if (file == nullptr) return false;
 
-    const int64_t mode = ReadHeaderLine(file);
-    const int64_t seed = ReadHeaderLine(file);
-    const int64_t length = ReadHeaderLine(file);
+    const int32_t mode = ReadHeaderLine(file);
+    const int32_t seed = ReadHeaderLine(file);
+    const int32_t length = ReadHeaderLine(file);
     // Only the eight modes exist; anything else is not a replay of this game.
     if (mode < 0 || mode > 7) {
         std::fclose(file);
         return false;
     }
-    game.mode = static_cast<int32_t>(mode);
-    SeedRandom(static_cast<uint32_t>(ToInt32(seed)));
+    game.mode = mode;
+    SeedRandom(static_cast<uint32_t>(seed));
     // Playback reads one byte past the recorded length, so the length must leave room for
     // it inside the buffer; a negative count means nothing was recorded.
     if (length < 0) {
         game.replayLength = 0;
-    } else if (length > ReplayCapacity - 1) {
+    } else if (static_cast<uint32_t>(length) > ReplayCapacity - 1) {
         game.replayLength = ReplayCapacity - 1;
     } else {
         game.replayLength = static_cast<uint32_t>(length);
