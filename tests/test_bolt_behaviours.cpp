@@ -81,34 +81,50 @@ TEST_F(BoltBehaviours, CurvingShotTurnsSharplyForThirtyOneFramesThenSlowly) {
     EXPECT_NEAR(shot.param, 0.5f + 2.077f + 0.017f, 1e-4);
 }
 
-TEST_F(BoltBehaviours, VolleyLauncherAFiresFourTimesAfterArming) {
+struct LauncherCase {
+    int32_t behaviour;
+    int32_t trigger;        // the owner's age that arms it
+    std::vector<int> fires; // frames after arming
+    int removed;
+};
+
+TEST_F(BoltBehaviours, VolleyLaunchersFireFourTimesAfterArming) {
+    const LauncherCase cases[] = {
+        {12, 2, {19, 39, 59, 79}, 108},
+        {13, 1, {39, 79, 119, 159}, 198},
+        {24, 1, {59, 99, 139, 179}, 198},
+    };
     BoltRow(22, 0); // the volley's bolts just sit there
-    Body owner{};
-    Bolt& launcher = Make(5, 12, 120, 80, DirLeft, 0, &owner);
-    constexpr int T = 7;
-    std::vector<int> fired;
-    int removedAt = -1;
-    for (int f = 0; f < 140 && removedAt < 0; ++f) {
-        owner.age = f == T ? 2 : (f < T ? 1 : 3); // the boss reaches the trigger on frame T
-        int before = 0;
-        for (const Bolt& b : bolts) before += b.inUse && b.kind == 22;
-        const int sounds = Starts(SndPi79, [&] { Step(launcher); });
-        int after = 0;
-        for (const Bolt& b : bolts) after += b.inUse && b.kind == 22;
-        if (after > before) {
-            fired.push_back(f - T);
-            EXPECT_EQ(sounds, 1);
+    for (const LauncherCase& c : cases) {
+        bolts.fill(Body{});
+        Body owner{};
+        Bolt& launcher = Make(5, c.behaviour, 120, 80, DirLeft, 0, &owner);
+        constexpr int T = 7;
+        std::vector<int> fired;
+        int removedAt = -1;
+        for (int f = 0; f < 300 && removedAt < 0; ++f) {
+            // The boss reaches the trigger state on frame T only.
+            owner.age = f == T ? c.trigger : c.trigger + 1;
+            int before = 0;
+            for (const Bolt& b : bolts) before += b.inUse && b.kind == 22;
+            const int sounds = Starts(SndPi79, [&] { Step(launcher); });
+            int after = 0;
+            for (const Bolt& b : bolts) after += b.inUse && b.kind == 22;
+            if (after > before) {
+                fired.push_back(f - T);
+                EXPECT_EQ(sounds, 1);
+            }
+            if (launcher.inUse == 0) removedAt = f - T;
         }
-        if (launcher.inUse == 0) removedAt = f - T;
-    }
-    EXPECT_EQ(fired, (std::vector<int>{19, 39, 59, 79}));
-    EXPECT_EQ(removedAt, 108);
-    for (const Bolt& b : bolts) {
-        if (b.kind != 22 || !b.inUse) continue;
-        EXPECT_EQ(b.x, 120.0f);
-        EXPECT_EQ(b.dir, DirLeft);
-        EXPECT_EQ(b.param, 4.0f);
-        EXPECT_EQ(b.owner, nullptr);
+        EXPECT_EQ(fired, c.fires) << c.behaviour;
+        EXPECT_EQ(removedAt, c.removed) << c.behaviour;
+        for (const Bolt& b : bolts) {
+            if (b.kind != 22 || !b.inUse) continue;
+            EXPECT_EQ(b.x, 120.0f);
+            EXPECT_EQ(b.dir, DirLeft);
+            EXPECT_EQ(b.param, 4.0f);
+            EXPECT_EQ(b.owner, nullptr);
+        }
     }
 }
 
