@@ -400,6 +400,29 @@ struct Compiler {
                 }
             return true;
         }
+        if (c == "paste") {
+            // :paste SHEET CELL X Y SCALE SX SY W H -- part of a cell of an earlier sheet,
+            // enlarged SCALE times; portraits reuse the bosses' own pictures this way
+            if (w.size() != 10 || !Ints(w, 2, 8, v))
+                return err.empty() ? Fail(":paste SHEET CELL X Y SCALE SX SY W H") : false;
+            const Sheet* src = nullptr;
+            for (auto& s : sheets)
+                if (s.name == w[1] && &s != cur) src = &s;
+            if (!src) return Fail(":paste needs a sheet made earlier: " + w[1]);
+            if (v[0] < 0 || v[0] >= src->Cells()) return Fail("cell outside " + w[1]);
+            int across = src->Across();
+            int cx = (v[0] % across) * src->cellW, cy = (v[0] / across) * src->cellH;
+            int S = std::max(1, v[3]);
+            for (int y = 0; y < v[7] && v[5] + y < src->cellH; ++y)
+                for (int x = 0; x < v[6] && v[4] + x < src->cellW; ++x) {
+                    uint8_t p = src->img.At(cx + v[4] + x, cy + v[5] + y);
+                    if (p == kClear) continue;
+                    for (int yy = 0; yy < S; ++yy)
+                        for (int xx = 0; xx < S; ++xx)
+                            pen.Put(v[1] + x * S + xx, v[2] + y * S + yy, p);
+                }
+            return true;
+        }
         if (c == "gen") {
             if (w.size() < 2) return Fail(":gen NAME ARGS");
             std::string e;
