@@ -24,7 +24,8 @@ struct Compiler {
     std::map<std::string, Style> styles;
     Sheet* cur = nullptr;
     Pen pen;
-    int row = -1; // next pixel row of the current block, -1 when no block is open
+    int row = -1;             // next pixel row of the current block, -1 when no block is open
+    int rowDx = 0, rowDy = 0; // where pixel rows start; shapes always use the cell's own corner
     std::string err;
     std::string where;
 
@@ -202,13 +203,16 @@ struct Compiler {
             if (!CellNo(w[1], n)) return false;
             Rect r = CellRect(n);
             if (w.size() == 4 && !Ints(w, 2, 2, v)) return false;
-            pen = Pen{&cur->img, r, r.x + v[0], r.y + v[1]};
+            pen = Pen{&cur->img, r, r.x, r.y};
+            rowDx = v[0];
+            rowDy = v[1];
             row = 0;
             return true;
         }
         if (c == "area") {
             if (!Ints(w, 1, 4, v)) return false;
             pen = Pen{&cur->img, Rect{v[0], v[1], v[2], v[3]}, v[0], v[1]};
+            rowDx = rowDy = 0;
             row = 0;
             return true;
         }
@@ -238,6 +242,7 @@ struct Compiler {
                     cur->img.Set(rd.x + x, rd.y + y, p);
                 }
             pen = Pen{&cur->img, rd, rd.x, rd.y};
+            rowDx = rowDy = 0;
             row = 0;
             return true;
         }
@@ -439,12 +444,12 @@ struct Compiler {
             char ch = line[x];
             if (ch == '.' || ch == ' ') continue;
             if (ch == '_') {
-                pen.Put(int(x), row, kClear);
+                pen.Put(int(x) + rowDx, row + rowDy, kClear);
                 continue;
             }
             uint8_t col;
             if (!Colour(std::string(1, ch), col)) return false;
-            pen.Put(int(x), row, col);
+            pen.Put(int(x) + rowDx, row + rowDy, col);
         }
         ++row;
         return true;
