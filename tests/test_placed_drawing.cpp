@@ -374,6 +374,17 @@ class EnemyStage : public ::testing::Test {
         ASSERT_TRUE(WriteBoxStrip("media/tekitama1x2.png", 6, 1, 16, 32, Rgb{255, 200, 60}));
         ASSERT_TRUE(WriteChips("media/mapchip.png"));
         ASSERT_TRUE(WriteBackground("media/haikei0.png"));
+        // GRANDULO_ENEMY_ART=1: draw with the built game's own pictures where it has them.
+        if (const char* art = std::getenv("GRANDULO_ENEMY_ART"); art && art[0] == '1') {
+            for (const char* name : {"teki1", "teki2", "teki3", "teki4", "tekitama", "tekitama2x2",
+                                     "tekitama1x2", "mapchip", "haikei0"}) {
+                const std::string from = std::string(GRANDULO_GAME_DIR) + "/media/" + name + ".png";
+                if (FILE* f = std::fopen(from.c_str(), "rb")) {
+                    std::fclose(f);
+                    EXPECT_TRUE(CopyFile(from, std::string("media/") + name + ".png"));
+                }
+            }
+        }
         savedTypes = enemyTypes;
         savedBolts = boltTypes;
         ResetAllGameState();
