@@ -250,7 +250,7 @@ Seam MeasureSeam(const std::vector<int16_t>& s) {
     inside.reserve(s.size());
     Seam seam;
     for (int c = 0; c < 2; ++c) {
-        for (long i = 2; i < n; ++i) {
+        for (long i = 2; i < n; i += 3) { // every third sample is plenty for the spread
             const int16_t* p = &s[static_cast<size_t>(i) * 2 + static_cast<size_t>(c)];
             inside.push_back(static_cast<float>(std::abs(2 * p[-2] - p[-4] - p[0])));
         }
@@ -429,6 +429,11 @@ TEST(AudioContent, BrokenSourcesAreReported) {
         {"music/tw022.mml", "inst a wave=sine\nvoice x @a c4 h4\n", "unexpected 'h'"},
         {"music/tw022.mml", "inst a wave=sine\nvoice x c4\n", "before any @instrument"},
         {"music/tw022.mml", "inst a wave=sine\nvoice x @a l7 c\n", "does not divide"},
+        {"sound/on01.sfx", "layer wave=sine freq=440 len=1e5\n", "longer than ten seconds"},
+        {"sound/on01.sfx", "layer wave=sine freq=440 at=-1\n", "at= must not be negative"},
+        {"sound/on01.sfx", "layer wave=sine freq=440 len=nan\n", "bad number"},
+        {"music/tw022.mml", "inst a wave=sine\nvoice x @a [[[c1]200]200]200\n", "more than 4 MB"},
+        {"music/tw022.mml", "inst a wave=sine\nvoice x @a [c1]999\n", "repeat count"},
         {"music/st013.mml", nullptr, "no source for st013.mp3"},
     };
     for (const Case& c : cases) {

@@ -85,7 +85,11 @@ bool Expand(const Song& song, const std::string& in, int depth, std::string* out
         if (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
             count = 0;
             while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
-                count = count * 10 + (text[j++] - '0');
+                count = std::min(count * 10 + (text[j++] - '0'), 10000);
+        }
+        if (count < 1 || count > 256) {
+            *error = "a repeat count must be 1..256";
+            return false;
         }
         std::string body = text.substr(open + 1, close - open - 1);
         size_t colon = body.find(':');
@@ -100,6 +104,10 @@ bool Expand(const Song& song, const std::string& in, int depth, std::string* out
             }
         }
         text = text.substr(0, open) + unrolled + text.substr(j);
+        if (text.size() > (1u << 22)) {
+            *error = "the voice unrolls to more than 4 MB of notes";
+            return false;
+        }
     }
     if (text.find('[') != std::string::npos) {
         *error = "'[' without ']'";
@@ -116,7 +124,7 @@ int ReadInt(const std::string& s, size_t* i, int fallback) {
     if (j >= s.size() || !std::isdigit(static_cast<unsigned char>(s[j]))) return fallback;
     int v = 0;
     while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
-        v = v * 10 + (s[j++] - '0');
+        v = std::min(v * 10 + (s[j++] - '0'), 100000);
     *i = j;
     return negative ? -v : v;
 }
@@ -306,7 +314,7 @@ bool ReadSong(const std::string& source, Song* song, std::string* error) {
         } else if (d.keyword == "loop") {
             song->loop = d.rest != "off";
         } else if (d.keyword == "tail") {
-            song->tail = std::strtof(d.rest.c_str(), nullptr);
+            song->tail = std::clamp(std::strtof(d.rest.c_str(), nullptr), 0.0f, 30.0f);
         } else if (d.keyword == "level") {
             song->level = std::strtof(d.rest.c_str(), nullptr);
         } else if (d.keyword == "echo") {
@@ -383,6 +391,10 @@ bool BuildTrack(const std::string& source, const std::string& target, std::strin
     }
     if (uneven && song.loop) {
         *summary = source + ": voices differ in length (bars):" + lengths;
+        return false;
+    }
+    if (TickSample(songTicks, song.tempo) > 600LL * SampleRate) {
+        *summary = source + ": longer than ten minutes";
         return false;
     }
     const int loopLength = static_cast<int>(TickSample(songTicks, song.tempo));

@@ -27,6 +27,10 @@ bool BuildEffect(const std::string& source, const std::string& target, std::stri
                 *summary = where + error;
                 return false;
             }
+            if (p.start < 0.0f || p.length <= 0.0f || p.repeatEvery < 0.0f) {
+                *summary = where + "at= must not be negative, len= must be positive";
+                return false;
+            }
             if (p.fixedFreq <= 0.0f) {
                 *summary = where + "a layer needs freq=";
                 return false;
@@ -62,6 +66,10 @@ bool BuildEffect(const std::string& source, const std::string& target, std::stri
     if (echoTime > 0.0f) {
         float repeats = echoFeedback > 0.01f ? std::log(0.01f) / std::log(echoFeedback) : 1.0f;
         seconds += std::min(echoTime * (repeats + 1.0f), 1.5f);
+    }
+    if (!(seconds <= 10.0f)) {
+        *summary = source + ": longer than ten seconds";
+        return false;
     }
     const int length = static_cast<int>(seconds * SampleRate) + 1;
     std::vector<float> mono(static_cast<size_t>(length), 0.0f);

@@ -154,9 +154,11 @@ int RenderNote(const Patch& p, const NoteOn& note, const Mix& mix) {
     for (int i = 0; i < total; ++i) {
         int at = note.start + i;
         if (mix.wrap) {
-            at %= mix.length;
+            at = ((at % mix.length) + mix.length) % mix.length;
         } else if (at >= mix.length) {
             break;
+        } else if (at < 0) {
+            continue;
         }
         const float t = static_cast<float>(i) / SampleRate;
         if (i % ControlStep == 0) {
@@ -313,7 +315,9 @@ bool ReadFloats(const std::string& text, std::vector<float>* out) {
     while (std::getline(ss, item, ',')) {
         char* end = nullptr;
         float v = std::strtof(item.c_str(), &end);
-        if (item.empty() || end == item.c_str() || *end != '\0') return false;
+        if (item.empty() || end == item.c_str() || *end != '\0' || !std::isfinite(v) ||
+            std::fabs(v) > 1e6f)
+            return false;
         out->push_back(v);
     }
     return !out->empty();
