@@ -1,0 +1,697 @@
+// The six bosses frame by frame on small arenas, with the shipped type rows, and whole fights
+// through the built program.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "effects/bolts.h"
+#include "effects/explosions.h"
+#include "enemies/behaviours.h"
+#include "enemies/spawn.h"
+#include "enemies/types.h"
+#include "platform/kit.h"
+#include "player/player.h"
+#include "shell/game_state.h"
+#include "world/camera.h"
+#include "world/map.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t Solid = 100;
+
+// One bolt as it came out of the boss on a given frame.
+struct Fired {
+    int frame;
+    int32_t kind;
+    float x;
+    float y;
+    int32_t dir;
+    float param;
+    const Body* owner;
+};
+
+// The boss slot after each frame, and what it fired.
+struct Step {
+    int frame;
+    int32_t mode;
+    int32_t delay;
+    int32_t aux;
+    int32_t guard;
+    int32_t dir;
+    int32_t phase;
+    int32_t noHarm;
+    int32_t frameNo;
+    float x;
+    float y;
+    float xBefore;
+    float yBefore;
+    int32_t delayBefore;
+    int32_t shake;
+    int32_t portrait;
+};
+
+class BossArena : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetAllGameState();
+        ResetKitForTests();
+        old = fs::current_path();
+        // The shipped type rows: the fights below run with the sizes the game uses.
+        fs::current_path(GRANDULO_SOURCE_DIR);
+        ASSERT_TRUE(LoadTypeTables());
+        fs::current_path(old);
+        heroShape.width = 16;
+        heroShape.height = 32;
+        heroShape.tilesWide = 1;
+        heroShape.tilesHigh = 2;
+        tileMap.width = 20;
+        for (auto& row : tileMap.tiles)
+            for (auto& t : row) t = EmptyCell;
+        for (auto& row : tileMap.objects)
+            for (auto& t : row) t = EmptyCell;
+        for (int r = 11; r < MapRows; ++r)
+            for (int c = 0; c < 20; ++c) tileMap.tiles[r][c] = Solid;
+        player.x = 150.0f;
+        player.y = 144.0f;
+    }
+    void TearDown() override {
+        fs::current_path(old);
+        enemyTypes.fill(TypeRow{});
+        boltTypes.fill(TypeRow{});
+        ResetKitForTests();
+        ResetAllGameState();
+    }
+    void Ceiling() {
+        for (int c = 0; c < 20; ++c) tileMap.tiles[0][c] = Solid;
+    }
+    Enemy& Place(int32_t stage) {
+        tileMap.objects[0][0] = 0;
+        PlaceStageBoss(enemies[0], stage, game);
+        return enemies[0];
+    }
+    // Runs n frames of the enemy pass; bolts are taken out of the pool as they appear.
+    void Run(int n) {
+        Enemy& b = enemies[0];
+        for (int i = 0; i < n; ++i) {
+            ++frame;
+            Step s{};
+            s.xBefore = b.x;
+            s.yBefore = b.y;
+            s.delayBefore = b.delay;
+            shakeTimer = 0;
+            portraitNo = 0;
+            UpdateEnemies();
+            for (Bolt& bolt : bolts) {
+                if (bolt.inUse == 0) continue;
+                fired.push_back(
+                    {frame, bolt.kind, bolt.x, bolt.y, bolt.dir, bolt.param, bolt.owner});
+                bolt = Bolt{};
+            }
+            s.frame = frame;
+            s.mode = b.age;
+            s.delay = b.delay;
+            s.aux = b.aux;
+            s.guard = b.guard;
+            s.dir = b.dir;
+            s.phase = b.phase;
+            s.noHarm = b.noHarm;
+            s.frameNo = b.frame;
+            s.x = b.x;
+            s.y = b.y;
+            s.shake = shakeTimer;
+            s.portrait = portraitNo;
+            steps.push_back(s);
+        }
+    }
+    // Frames on which the mode changed, with the new mode.
+    std::vector<std::pair<int, int32_t>> ModeChanges() const {
+        std::vector<std::pair<int, int32_t>> out;
+        int32_t last = 0;
+        for (const Step& s : steps) {
+            if (s.mode != last) out.push_back({s.frame, s.mode});
+            last = s.mode;
+        }
+        return out;
+    }
+    // First frame at or after `from` that entered `mode`, or -1.
+    int Entered(int32_t mode, int from = 0) const {
+        for (const auto& [f, m] : ModeChanges())
+            if (m == mode && f >= from) return f;
+        return -1;
+    }
+    const Step& At(int f) const { return steps[static_cast<std::size_t>(f - 1)]; }
+    std::vector<Fired> FiredBetween(int from, int to) const {
+        std::vector<Fired> out;
+        for (const Fired& f : fired)
+            if (f.frame >= from && f.frame <= to) out.push_back(f);
+        return out;
+    }
+    std::vector<int> Portraits() const {
+        std::vector<int> out;
+        for (const Step& s : steps)
+            if (s.portrait != 0) out.push_back(s.portrait);
+        return out;
+    }
+
+    fs::path old;
+    int frame = 0;
+    std::vector<Step> steps;
+    std::vector<Fired> fired;
+};
+
+// ---- Stage 1 ----
+
+TEST_F(BossArena, HoppingBossHopsThreeTimesThenDropsFiveRocks) {
+    Enemy& b = Place(1);
+    ASSERT_EQ(b.kind, 25);
+    Run(1200);
+    // Opening: 61 frames, then the first hop at once.
+    EXPECT_EQ(Entered(1), 61);
+    EXPECT_EQ(At(62).phase, 2);
+    EXPECT_FLOAT_EQ(At(62).x, 288.0f); // the sideways move starts once it is airborne
+    EXPECT_FLOAT_EQ(At(63).x, 286.0f);
+
+    // Landings: shake 8, 8, then 20 on the big third hop, in every series.
+    std::vector<int32_t> shakes;
+    for (const Step& s : steps)
+        if (s.shake != 0) shakes.push_back(s.shake);
+    ASSERT_GE(shakes.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(shakes[i], i % 3 == 2 ? 20 : 8) << i;
+
+    // Rockfall after each series; the boss has turned round, so the rocks start at the far side.
+    for (int series = 0; series < 2; ++series) {
+        const int f = Entered(2, series == 0 ? 0 : Entered(1, Entered(2) + 1));
+        ASSERT_GT(f, 0);
+        EXPECT_EQ(At(f).portrait, 15);
+        const int32_t dir = At(f).dir;
+        EXPECT_EQ(dir, series == 0 ? DirRight : DirLeft);
+        EXPECT_EQ(At(f + 2).frameNo, 1); // roar from delay 1
+        std::vector<Fired> rocks = FiredBetween(f, f + 200);
+        ASSERT_EQ(rocks.size(), 5u);
+        const std::array<float, 5> right = {0, 32, 64, 96, 128};
+        const std::array<float, 5> left = {288, 256, 224, 192, 160};
+        for (std::size_t i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rocks[i].frame, f + 32 + 10 * static_cast<int>(i));
+            EXPECT_EQ(rocks[i].kind, i == 0 ? 10 : 9);
+            EXPECT_FLOAT_EQ(rocks[i].x, dir == DirRight ? right[i] : left[i]);
+            EXPECT_FLOAT_EQ(rocks[i].y, -32.0f);
+            EXPECT_EQ(rocks[i].dir, dir);
+            EXPECT_EQ(rocks[i].owner, nullptr);
+        }
+        EXPECT_EQ(At(f + 101).frameNo, 0);
+        EXPECT_EQ(Entered(1, f), f + 162); // 161 frames of rockfall, then hops again
+    }
+    // It never leaves the arena.
+    for (const Step& s : steps) {
+        EXPECT_GE(s.x, 0.0f);
+        EXPECT_LE(s.x, 288.0f);
+    }
+    EXPECT_EQ(Portraits().front(), 9);
+}
+
+// ---- Stage 2 ----
+
+TEST_F(BossArena, CeilingRunnerVariantsWaitsAndPods) {
+    Ceiling();
+    Enemy& b = Place(2);
+    ASSERT_EQ(b.kind, 26);
+    Run(2600);
+    const auto changes = ModeChanges();
+    ASSERT_GE(changes.size(), 20u);
+    // The opening goes straight into the first charge.
+    EXPECT_EQ(changes[0], (std::pair<int, int32_t>{61, 2}));
+    EXPECT_EQ(At(1).portrait, 10);
+    EXPECT_EQ(At(62).x, 269.0f);
+
+    std::vector<int32_t> variants;
+    std::vector<int> climbWaits;
+    std::vector<int> rests;
+    int lastVariant = -1;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const auto [f, m] = changes[i];
+        if (m == 4) {
+            lastVariant = At(f).aux;
+            variants.push_back(lastVariant);
+            // Pods of this run, each at (x + 24, y) of the frame it was left (x, y for the
+            // first pod of variant 1), owned by the boss.
+            const int end = Entered(5, f);
+            std::vector<Fired> pods = FiredBetween(f + 1, end);
+            ASSERT_FALSE(pods.empty());
+            for (const Fired& p : pods) {
+                const Step& s = At(p.frame);
+                const int32_t d = s.delayBefore;
+                EXPECT_EQ(p.owner, &enemies[0]);
+                EXPECT_FLOAT_EQ(p.y, static_cast<float>(static_cast<int32_t>(s.yBefore)));
+                EXPECT_EQ(p.dir, DirLeft);
+                const bool first = lastVariant == 1 && d == 0 && p.x == s.xBefore;
+                if (!first)
+                    EXPECT_FLOAT_EQ(p.x, static_cast<float>(static_cast<int32_t>(s.xBefore + 24)));
+                if (lastVariant == 0) {
+                    EXPECT_EQ(p.kind, 20);
+                    EXPECT_EQ(d % 14, 0);
+                } else if (lastVariant == 1) {
+                    EXPECT_EQ(d % 8, 0);
+                    if (!first) EXPECT_EQ(p.kind, (d / 8) % 2 == 0 ? 21 : 27) << d;
+                    if (first) EXPECT_EQ(p.kind, 27);
+                } else {
+                    EXPECT_EQ(p.kind, 28);
+                }
+            }
+            if (lastVariant == 2) {
+                std::vector<int32_t> ds;
+                for (const Fired& p : pods) ds.push_back(At(p.frame).delayBefore);
+                EXPECT_EQ(ds, (std::vector<int32_t>{32, 40, 48, 56}));
+            }
+        }
+        if (m == 3) {
+            // It waits on the wall, then climbs at 4 pixels a frame.
+            int g = f + 1;
+            while (At(g).y == At(f).y) ++g;
+            climbWaits.push_back(g - f - 1);
+            EXPECT_FLOAT_EQ(At(g).y, At(f).y - 4.0f);
+        }
+        if (m == 1 && lastVariant >= 0) {
+            const int charge = Entered(2, f);
+            if (charge > 0) rests.push_back(charge - f - 1);
+        }
+    }
+    ASSERT_GE(variants.size(), 4u);
+    EXPECT_EQ(std::vector<int32_t>(variants.begin(), variants.begin() + 4),
+              (std::vector<int32_t>{0, 1, 2, 0}));
+    ASSERT_GE(climbWaits.size(), 4u);
+    EXPECT_EQ(std::vector<int>(climbWaits.begin(), climbWaits.begin() + 4),
+              (std::vector<int>{30, 30, 90, 30}));
+    ASSERT_GE(rests.size(), 3u);
+    EXPECT_EQ(std::vector<int>(rests.begin(), rests.begin() + 3), (std::vector<int>{75, 165, 165}));
+    // Mode order of one cycle.
+    std::vector<int32_t> order;
+    for (std::size_t i = 0; i < 6; ++i) order.push_back(changes[i].second);
+    EXPECT_EQ(order, (std::vector<int32_t>{2, 3, 4, 5, 1, 2}));
+    for (const Step& s : steps) {
+        EXPECT_GE(s.x, 0.0f);
+        EXPECT_LE(s.x, 272.0f);
+    }
+}
+
+// ---- Stage 3 ----
+
+TEST_F(BossArena, BurrowerCycleInvulnerablePhasesAndEruption) {
+    Enemy& b = Place(3);
+    ASSERT_EQ(b.kind, 27);
+    player.x = 300.0f; // at the far right: the eruption must still come out inside the arena
+    Run(3000);
+    std::vector<int32_t> order;
+    for (const auto& [f, m] : ModeChanges()) order.push_back(m);
+    ASSERT_GE(order.size(), 13u);
+    EXPECT_EQ(std::vector<int32_t>(order.begin(), order.begin() + 13),
+              (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1, 2}));
+    EXPECT_EQ(At(1).portrait, 11);
+
+    // Slide: from delay 60 it moves 3 to the left and cannot hurt the hero.
+    const int slide = Entered(1);
+    for (int f = slide + 1; f < Entered(2); ++f) {
+        const Step& s = At(f);
+        if (s.delayBefore >= 60 && s.delayBefore < 300) {
+            EXPECT_GT(s.noHarm, 0) << f;
+            EXPECT_EQ(s.dir, DirRight);
+        }
+        if (s.delayBefore < 60) EXPECT_EQ(s.noHarm, 0) << f;
+    }
+    EXPECT_EQ(At(Entered(2)).noHarm, 0);
+    EXPECT_FLOAT_EQ(At(Entered(2)).x, 0.0f);
+
+    // Flicker phases on the ground (modes 4, 6 and 8): noHarm counts while delay < 90.
+    for (int32_t mode : {4, 6, 8}) {
+        SCOPED_TRACE(mode);
+        const int from = Entered(mode);
+        int counted = 0;
+        for (int f = from + 1; At(f).mode == mode; ++f) {
+            const Step& s = At(f);
+            if (At(f - 1).phase != 0 && mode != 8) continue;
+            if (s.delayBefore < 90) {
+                EXPECT_GT(s.noHarm, 0) << f;
+                ++counted;
+            } else {
+                EXPECT_EQ(s.noHarm, 0) << f;
+            }
+        }
+        EXPECT_EQ(counted, 90);
+    }
+
+    // Shots: jaws (kind 11) owned at its position in modes 2, 4 and 6.
+    for (int32_t mode : {2, 4, 6}) {
+        const int from = Entered(mode);
+        const int to = Entered(mode + 1);
+        int jaws = 0;
+        for (const Fired& f : FiredBetween(from, to)) {
+            if (f.kind != 11) continue;
+            ++jaws;
+            EXPECT_EQ(f.owner, &enemies[0]);
+            EXPECT_EQ(f.dir, DirRight);
+            EXPECT_EQ(At(f.frame).delayBefore, mode == 2 ? 60 : mode == 4 ? 120 : 150);
+        }
+        EXPECT_EQ(jaws, 1) << mode;
+    }
+    // Bombs in the flights: kind 12 at (x - 8, y - 16), dir 2, 0.5, when (delay + 3) mod 20 is 0.
+    int bombs = 0;
+    for (const Fired& f : FiredBetween(Entered(3), Entered(4))) {
+        ASSERT_EQ(f.kind, 12);
+        const Step& s = At(f.frame);
+        EXPECT_EQ((s.delayBefore + 3) % 20, 0);
+        EXPECT_FLOAT_EQ(f.x, static_cast<float>(static_cast<int32_t>(s.xBefore - 8)));
+        EXPECT_FLOAT_EQ(f.y, static_cast<float>(static_cast<int32_t>(s.yBefore - 16)));
+        EXPECT_FLOAT_EQ(f.param, 0.5f);
+        EXPECT_EQ(f.owner, nullptr);
+        ++bombs;
+    }
+    EXPECT_GT(bombs, 2);
+
+    // Sink: through the floor at the top of the jump, held at 240 - height.
+    const int sink = Entered(9);
+    const std::vector<Fired> dive = FiredBetween(sink, sink);
+    ASSERT_EQ(dive.size(), 2u);
+    EXPECT_EQ(dive[1].kind, 30);
+    EXPECT_FLOAT_EQ(dive[1].y, 176.0f);
+    EXPECT_EQ(At(sink).portrait, 16);
+    const int erupt = Entered(10);
+    EXPECT_FLOAT_EQ(At(erupt).y, 240.0f - static_cast<float>(enemyTypes[27].height));
+    // Eruption: under the hero (held inside the arena) at delay 50, out at 60, debris at 70.
+    EXPECT_FLOAT_EQ(At(erupt + 51).x, 288.0f);
+    EXPECT_EQ(At(erupt + 61).portrait, 17);
+    EXPECT_LT(At(erupt + 61).y, At(erupt + 60).y);
+    std::vector<Fired> debris;
+    for (const Fired& f : FiredBetween(erupt + 71, erupt + 71))
+        if (f.kind == 29) debris.push_back(f);
+    ASSERT_EQ(debris.size(), 6u);
+    const std::array<std::pair<int32_t, float>, 6> expect = {
+        {{1, 0.5f}, {1, 2.0f}, {1, 3.0f}, {2, 0.5f}, {2, 2.0f}, {2, 3.0f}}};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(debris[i].dir, expect[i].first);
+        EXPECT_FLOAT_EQ(debris[i].param, expect[i].second);
+    }
+    // Back on the floor with map collision, sliding again.
+    const int back = Entered(1, erupt);
+    EXPECT_EQ(At(back).aux, 0);
+    EXPECT_FLOAT_EQ(At(back).y, 176.0f - static_cast<float>(enemyTypes[27].height));
+}
+
+// ---- Stage 4 ----
+
+TEST_F(BossArena, StomperBreaksTheFloorOnItsThirdLandingOverTheWeakStretch) {
+    explosionPatterns[0].count = 20;
+    Enemy& b = Place(4);
+    ASSERT_EQ(b.kind, 28);
+    // The hero stands where the boss should land: in range, out of range, then in range.
+    const std::array<float, 6> heroAt = {230.0f, 40.0f, 240.0f, 230.0f, 230.0f, 230.0f};
+    std::vector<float> landings;
+    int breach = -1;
+    int patrolFan = -1;
+    for (int f = 1; f <= 6000 && b.life > 0; ++f) {
+        player.x = heroAt[std::min<std::size_t>(landings.size(), heroAt.size() - 1)];
+        const int32_t before = b.age;
+        Run(1);
+        if (patrolFan < 0 && !FiredBetween(f, f).empty() && FiredBetween(f, f)[0].kind == 13)
+            patrolFan = f;
+        if (before == 3 && b.age != 3) {
+            landings.push_back(b.x);
+            EXPECT_EQ(At(f).shake, 20);
+            EXPECT_FLOAT_EQ(b.y, 176.0f - static_cast<float>(enemyTypes[28].height));
+            if (b.age == 7) {
+                breach = f;
+                break;
+            }
+            EXPECT_EQ(tileMap.tiles[11][15], Solid);
+        }
+    }
+    ASSERT_GT(breach, 0);
+    int inRange = 0;
+    bool elsewhere = false;
+    for (float x : landings) {
+        if (x >= 208.0f && x <= 256.0f)
+            ++inRange;
+        else if (inRange > 0)
+            elsewhere = true;
+    }
+    EXPECT_EQ(inRange, 3);
+    EXPECT_TRUE(elsewhere);
+    EXPECT_EQ(b.guard, 3);
+    EXPECT_EQ(portraitNo, 5);
+    EXPECT_EQ(portraitTimer, 80);
+    for (int c = 13; c <= 17; ++c) EXPECT_EQ(tileMap.tiles[11][c], EmptyCell) << c;
+    EXPECT_EQ(tileMap.tiles[11][12], Solid);
+
+    // The patrol's fan of five fireballs from (x, y + 32).
+    ASSERT_GT(patrolFan, 0);
+    const std::vector<Fired> fan = FiredBetween(patrolFan, patrolFan);
+    ASSERT_EQ(fan.size(), 5u);
+    const std::array<float, 5> angles = {1.57f, 2.44f, 0.69f, 2.09f, 1.04f};
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(fan[i].param, angles[i]);
+    EXPECT_EQ(At(patrolFan).delayBefore, 40);
+    // Shock wave: twenty sparks across the floor, 31 frames after a landing.
+    const int wave = Entered(5);
+    const std::vector<Fired> sparks = FiredBetween(wave, wave);
+    ASSERT_EQ(sparks.size(), 20u);
+    for (std::size_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(sparks[i].kind, 14);
+        EXPECT_FLOAT_EQ(sparks[i].x, 16.0f * static_cast<float>(i));
+        EXPECT_FLOAT_EQ(sparks[i].y, 160.0f);
+    }
+    EXPECT_EQ(wave, Entered(4) + 31);
+
+    // Through the breach: one chain explosion below the screen, the slot leaves the view,
+    // and the explosion ends the stage.
+    int f = 0;
+    while (b.life > 0 && f < 100) {
+        Run(1);
+        UpdateExplosions(game, false, 0.0f);
+        ++f;
+    }
+    EXPECT_EQ(b.life, 0);
+    int chains = 0;
+    for (const Explosion& e : explosions)
+        if (e.life > 0 && e.kind >= 8) ++chains;
+    EXPECT_EQ(chains, 1);
+    int frames = 0;
+    while (game.stageCleared == 0 && frames < 200) {
+        UpdateExplosions(game, false, 0.0f);
+        ++frames;
+    }
+    EXPECT_EQ(game.stageCleared, 1);
+    EXPECT_EQ(frames, 20 * 10 / 4 + 10 - 1);
+}
+
+// ---- Stage 5 ----
+
+TEST_F(BossArena, TeleporterEndsOnItsSpotsAndRepeatsForTheSameSeed) {
+    const std::set<std::pair<float, float>> spots = {{88, 32},  {216, 32}, {24, 80},  {152, 80},
+                                                     {280, 80}, {88, 112}, {216, 112}};
+    auto fight = [&](uint32_t seed) {
+        steps.clear();
+        fired.clear();
+        frame = 0;
+        SeedRandom(seed);
+        Place(5);
+        Run(1400);
+        std::vector<std::pair<float, float>> ends;
+        for (const auto& [f, m] : ModeChanges())
+            if (m == 3 || m == 5 || m == 7) ends.push_back({At(f).x, At(f).y});
+        return ends;
+    };
+    const auto first = fight(1234);
+    ASSERT_GE(first.size(), 6u);
+    for (const auto& p : first) EXPECT_TRUE(spots.count(p)) << p.first << "," << p.second;
+    // Every teleporting frame puts it on a spot, 30 of them per teleport.
+    int teleportFrames = 0;
+    for (const Step& s : steps) {
+        const int32_t mode = s.frame > 1 ? At(s.frame - 1).mode : 0;
+        if (mode == 2 || mode == 4 || mode == 6) EXPECT_GT(s.noHarm, 0);
+        if (s.x != s.xBefore || s.y != s.yBefore) {
+            EXPECT_TRUE(spots.count({s.x, s.y}));
+        }
+    }
+    for (const auto& [f, m] : ModeChanges())
+        if (m == 2 && f < Entered(3, f)) teleportFrames = Entered(3, f) - f;
+    EXPECT_EQ(teleportFrames, 30);
+    EXPECT_EQ(Entered(2), 62);
+
+    // The bursts: 61 frames after arriving, four bolts from (x - 8, y), no owner.
+    struct Expect {
+        int32_t mode, portrait, kind;
+        std::array<int32_t, 4> dir;
+        std::array<float, 4> angle;
+    };
+    const std::array<Expect, 3> bursts = {{
+        {3, 18, 15, {2, 2, 2, 1}, {0.0f, 1.57f, 4.71f, 0.0f}},
+        {5, 19, 15, {2, 2, 1, 1}, {0.78f, 5.49f, 0.78f, 5.49f}},
+        {7, 20, 16, {2, 2, 2, 2}, {0.78f, 2.35f, 3.92f, 5.49f}},
+    }};
+    for (const Expect& e : bursts) {
+        SCOPED_TRACE(e.mode);
+        const int arrive = Entered(e.mode);
+        const std::vector<Fired> burst = FiredBetween(arrive, arrive + 100);
+        ASSERT_EQ(burst.size(), 4u);
+        const Step& s = At(burst[0].frame);
+        EXPECT_EQ(s.delayBefore, 60);
+        EXPECT_EQ(s.portrait, e.portrait);
+        EXPECT_EQ(s.noHarm, 0);
+        EXPECT_GT(At(burst[0].frame - 1).noHarm, 0);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(burst[i].kind, e.kind);
+            EXPECT_EQ(burst[i].dir, e.dir[i]);
+            EXPECT_FLOAT_EQ(burst[i].param, e.angle[i]);
+            EXPECT_FLOAT_EQ(burst[i].x, static_cast<float>(static_cast<int32_t>(s.x - 8)));
+            EXPECT_FLOAT_EQ(burst[i].y, s.y);
+            EXPECT_EQ(burst[i].owner, nullptr);
+        }
+    }
+    const std::vector<Step> firstSteps = steps;
+    const auto again = fight(1234);
+    EXPECT_EQ(again, first);
+    ASSERT_EQ(steps.size(), firstSteps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        ASSERT_EQ(steps[i].x, firstSteps[i].x) << i;
+        ASSERT_EQ(steps[i].y, firstSteps[i].y) << i;
+    }
+    EXPECT_NE(fight(99), first);
+}
+
+// ---- Stage 6 ----
+
+TEST_F(BossArena, FinalFirstFormDancesAndFiresItsTwoVolleys) {
+    SeedRandom(7);
+    Enemy& b = Place(6);
+    ASSERT_EQ(b.kind, 30);
+    Run(1000);
+    EXPECT_EQ(At(1).portrait, 14);
+    EXPECT_EQ(Entered(1), 31);
+    EXPECT_EQ(Entered(2), 31 + 191);
+    EXPECT_EQ(Entered(3), 31 + 2 * 191);
+    EXPECT_EQ(Entered(4), 31 + 3 * 191);
+    EXPECT_EQ(Entered(1, 40), 31 + 3 * 191 + 261);
+    // The dance: blinking from delay 90 to 170, new spots at 100, 120 and 140.
+    const int dance = Entered(1);
+    for (int d = 0; d < 190; ++d) {
+        const Step& s = At(dance + 1 + d);
+        EXPECT_EQ(s.noHarm > 0, d >= 90 && d <= 170) << d;
+        EXPECT_FLOAT_EQ(s.y, 112.0f);
+        if (d != 100 && d != 120 && d != 140) EXPECT_EQ(s.x, s.xBefore) << d;
+    }
+    const float at140 = At(dance + 141).x;
+    EXPECT_TRUE(at140 <= 90.0f || (at140 >= 200.0f && at140 <= 288.0f)) << at140;
+    // Volley one: five at 2.5, high and low in turn.
+    const int v1 = Entered(2);
+    EXPECT_EQ(At(v1 + 1).portrait, 24);
+    const std::vector<Fired> one = FiredBetween(v1, Entered(3));
+    ASSERT_EQ(one.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        const Step& s = At(one[i].frame);
+        EXPECT_EQ(s.delayBefore, 30 * static_cast<int32_t>(i));
+        EXPECT_EQ(one[i].kind, 17);
+        EXPECT_FLOAT_EQ(one[i].param, 2.5f);
+        EXPECT_FLOAT_EQ(one[i].y, 112.0f + (i % 2 == 0 ? 20.0f : 48.0f));
+        EXPECT_FLOAT_EQ(one[i].x, s.dir == DirLeft ? s.x - 16.0f : s.x + 32.0f);
+    }
+    // Volley two: four slow low ones (every 45) and four fast high ones (every 55).
+    const int v2 = Entered(4);
+    EXPECT_EQ(At(v2 + 1).portrait, 25);
+    std::vector<std::pair<int32_t, float>> two;
+    for (const Fired& f : FiredBetween(v2, Entered(1, v2)))
+        two.push_back({At(f.frame).delayBefore, f.param});
+    EXPECT_EQ(two, (std::vector<std::pair<int32_t, float>>{{0, 1.5f},
+                                                           {0, 3.0f},
+                                                           {45, 1.5f},
+                                                           {55, 3.0f},
+                                                           {90, 1.5f},
+                                                           {110, 3.0f},
+                                                           {135, 1.5f},
+                                                           {165, 3.0f}}));
+}
+
+TEST_F(BossArena, FinalSecondFormSpinsThroughFiveJumps) {
+    // Brought in as the play scene does it.
+    Enemy& b = enemies[0];
+    b = Body{};
+    b.kind = 31;
+    b.life = enemyTypes[31].life;
+    b.inUse = 1;
+    b.dir = DirLeft;
+    b.x = 200.0f;
+    b.y = 112.0f;
+    player.x = 60.0f;
+    Run(1200);
+    std::vector<int32_t> order;
+    for (const auto& [f, m] : ModeChanges()) order.push_back(m);
+    ASSERT_GE(order.size(), 6u);
+    EXPECT_EQ(std::vector<int32_t>(order.begin(), order.begin() + 6),
+              (std::vector<int32_t>{1, 2, 3, 4, 5, 0}));
+    // The walk ends near the hero.
+    const int leap = Entered(3);
+    EXPECT_LE(At(leap).x - 8.0f, 68.0f);
+    // Leaping volley: five waves stepping up from y 136.
+    std::vector<float> ys;
+    for (const Fired& f : FiredBetween(leap, Entered(4))) {
+        EXPECT_EQ(f.kind, 32);
+        EXPECT_FLOAT_EQ(f.param, 3.0f);
+        ys.push_back(f.y);
+    }
+    EXPECT_EQ(ys, (std::vector<float>{136, 126, 116, 106, 96}));
+    EXPECT_EQ(At(leap + 11).portrait, 21);
+
+    // Five jumps: spinning in the air, two ground waves at every landing.
+    const int jumps = Entered(4);
+    const int hover = Entered(5);
+    int airborne = 0;
+    int landings = 0;
+    std::set<int32_t> dirs;
+    for (int f = jumps + 1; f < hover; ++f) {
+        const Step& s = At(f);
+        if (At(f - 1).phase == 2) {
+            ++airborne;
+            EXPECT_EQ(s.dir, (s.delayBefore / 5) % 2) << f;
+            dirs.insert(s.dir);
+        }
+        const std::vector<Fired> waves = FiredBetween(f, f);
+        if (!waves.empty()) {
+            ++landings;
+            ASSERT_EQ(waves.size(), 2u);
+            EXPECT_EQ(s.phase, 0);
+            EXPECT_FLOAT_EQ(waves[0].x, static_cast<float>(static_cast<int32_t>(s.x)));
+            EXPECT_FLOAT_EQ(waves[0].y, static_cast<float>(static_cast<int32_t>(s.y + 48)));
+            EXPECT_EQ(waves[0].dir, DirLeft);
+            EXPECT_FLOAT_EQ(waves[1].x, static_cast<float>(static_cast<int32_t>(s.x + 24)));
+            EXPECT_EQ(waves[1].dir, DirRight);
+            EXPECT_FLOAT_EQ(waves[1].param, 4.0f);
+            EXPECT_EQ(s.delay, 0);
+        }
+    }
+    EXPECT_EQ(landings, 5);
+    EXPECT_GT(airborne, 50);
+    EXPECT_EQ(dirs, (std::set<int32_t>{0, 1}));
+    // The ground waves run at the hero's height.
+    EXPECT_FLOAT_EQ(At(jumps).y + 48.0f, 160.0f);
+    // Hover: up 72, three charged fireballs, back down onto the floor.
+    const std::vector<Fired> three = FiredBetween(hover, Entered(0, hover));
+    ASSERT_EQ(three.size(), 3u);
+    for (const Fired& f : three) {
+        EXPECT_EQ(f.kind, 19);
+        EXPECT_FLOAT_EQ(f.param, 5.0f);
+    }
+    EXPECT_FLOAT_EQ(At(hover + 50).y, 112.0f - 72.0f);
+    EXPECT_FLOAT_EQ(At(Entered(0, hover)).y, 112.0f);
+    for (const Step& s : steps) {
+        EXPECT_GE(s.x, 0.0f);
+        EXPECT_LE(s.x, 288.0f);
+    }
+}
+
+} // namespace
