@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -279,7 +280,9 @@ int RunTool(const std::string& command, std::string* output) {
 }
 
 fs::path FreshDir(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("grandulo_audio_" + name);
+    // the process id keeps runs from several build folders apart
+    fs::path dir =
+        fs::temp_directory_path() / ("grandulo_audio_" + name + "_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
