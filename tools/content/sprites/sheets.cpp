@@ -153,7 +153,6 @@ struct Compiler {
         if (w.empty()) return Fail("empty command");
         const std::string& c = w[0];
         int v[8] = {};
-        row = -1;
         if (c == "style") {
             // :style NAME r0 r1 r2 r3 r4 r5 r6 SHADOW
             if (w.size() != 10)
@@ -182,6 +181,7 @@ struct Compiler {
                 if (w.size() == 2 && s.name == w[1]) {
                     cur = &s;
                     pen = Pen{&cur->img, Rect{0, 0, s.img.w, s.img.h}, 0, 0};
+                    row = -1;
                     return true;
                 }
             return Fail(":sheet-continue needs a sheet begun earlier");
