@@ -1,0 +1,161 @@
+// The shipped stage 1 played through: the committed replay (found by tools/autoplay) is played
+// back headless in a copy of the built game folder, and must reach the stage result with the
+// boss defeated, the same way every time.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// The raw text of a JSON member (numbers and quoted strings; the first match wins).
+std::string Field(const std::string& json, const std::string& key) {
+    const std::string needle = "\"" + key + "\":";
+    size_t at = json.find(needle);
+    if (at == std::string::npos) return "<missing " + key + ">";
+    at += needle.size();
+    size_t end = at;
+    if (json[at] == '"') {
+        end = json.find('"', at + 1) + 1;
+    } else {
+        while (end < json.size() && json[end] != ',' && json[end] != '}') ++end;
+    }
+    return json.substr(at, end - at);
+}
+
+int IntField(const std::string& json, const std::string& key) {
+    return std::atoi(Field(json, key).c_str());
+}
+
+struct Playback {
+    int status = -1;
+    std::string summary;
+    std::vector<std::string> trace;
+};
+
+class StageOneReplay : public ::testing::Test {
+  protected:
+    static fs::path dir;
+
+    static void SetUpTestSuite() {
+        dir = fs::temp_directory_path() / ("grandulo_stage_data_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "save");
+        for (const char* folder : {"data", "media", "sound", "music"}) {
+            fs::copy(fs::path(GRANDULO_GAME_DIR) / folder, dir / folder,
+                     fs::copy_options::recursive);
+        }
+        fs::copy_file(fs::path(GRANDULO_SOURCE_DIR) / "tests/replays/stage1.rep",
+                      dir / "stage1.rep");
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir); }
+
+    static Playback Play(const std::string& trace) {
+        const std::string command = "cd '" + dir.string() +
+                                    "' && ASAN_OPTIONS=detect_leaks=0 '" GRANDULO_EXE
+                                    "' --headless --no-raster --trace " +
+                                    trace + " stage1.rep > summary.txt 2> err.txt";
+        Playback run;
+        int raw = std::system(command.c_str());
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.summary = ReadWhole(dir / "summary.txt");
+        run.trace = Lines(ReadWhole(dir / trace));
+        return run;
+    }
+};
+
+fs::path StageOneReplay::dir;
+
+TEST_F(StageOneReplay, FileIsAReplayOfANormalGame) {
+    const std::string bytes = ReadWhole(dir / "stage1.rep");
+    std::istringstream header(bytes);
+    int mode = -1, seed = -1;
+    unsigned long frames = 0;
+    header >> mode >> seed >> frames;
+    EXPECT_EQ(mode, 0);
+    EXPECT_GE(seed, 0);
+    EXPECT_LE(seed, 10000);
+    // Three header lines, then exactly one input byte per recorded frame.
+    size_t body = 0;
+    for (int newlines = 0; body < bytes.size() && newlines < 3; ++body)
+        if (bytes[body] == '\n') ++newlines;
+    EXPECT_EQ(bytes.size() - body, frames);
+    for (size_t i = body; i < bytes.size(); ++i)
+        ASSERT_EQ(static_cast<unsigned char>(bytes[i]) & 0x80, 0) << "pause in frame " << i - body;
+}
+
+TEST_F(StageOneReplay, ReachesTheStageResultWithTheBossDefeated) {
+    Playback run = Play("trace1.jsonl");
+    ASSERT_EQ(run.status, 0) << ReadWhole(dir / "err.txt");
+    ASSERT_FALSE(run.trace.empty());
+
+    // Every area of the stage is played in order, without a lost life.
+    const std::string& first = run.trace.front();
+    EXPECT_EQ(IntField(first, "stage"), 1);
+    EXPECT_EQ(IntField(first, "area"), 1);
+    EXPECT_EQ(IntField(first, "frame"), 0);
+    std::vector<int> areas;
+    size_t result = run.trace.size();
+    for (size_t i = 0; i < run.trace.size(); ++i) {
+        const std::string& line = run.trace[i];
+        EXPECT_NE(IntField(line, "scene"), 3) << "a life was lost: " << line;
+        int area = IntField(line, "area");
+        if (IntField(line, "stage") == 1 && (areas.empty() || areas.back() != area))
+            areas.push_back(area);
+        if (IntField(line, "scene") == 6 && result == run.trace.size()) result = i;
+    }
+    EXPECT_EQ(areas, (std::vector<int>{1, 2, 3}));
+    ASSERT_LT(result, run.trace.size()) << "the stage result never came";
+    const std::string& cleared = run.trace[result];
+    EXPECT_EQ(IntField(cleared, "stage"), 1);
+    EXPECT_EQ(IntField(cleared, "area"), 3);
+    EXPECT_EQ(IntField(cleared, "bossLife"), 0);
+    EXPECT_GT(IntField(cleared, "life"), 0);
+    EXPECT_EQ(IntField(cleared, "lives"), 3);
+    // The boss was really fought: its life went down from full during area 3.
+    int highest = 0;
+    for (const std::string& line : run.trace)
+        if (IntField(line, "area") == 3 && IntField(line, "stage") == 1)
+            highest = std::max(highest, IntField(line, "bossLife"));
+    EXPECT_GT(highest, 0);
+
+    // After the result the game moves on to stage 2, where the recording runs out.
+    EXPECT_EQ(IntField(run.summary, "stage"), 2);
+    EXPECT_EQ(IntField(run.summary, "scene"), 13);
+}
+
+TEST_F(StageOneReplay, PlaysBackTheSameEveryTime) {
+    Playback one = Play("trace_a.jsonl");
+    Playback two = Play("trace_b.jsonl");
+    ASSERT_EQ(one.status, 0);
+    ASSERT_EQ(two.status, 0);
+    ASSERT_EQ(one.trace.size(), two.trace.size());
+    for (size_t i = 0; i < one.trace.size(); ++i) ASSERT_EQ(one.trace[i], two.trace[i]) << i;
+    EXPECT_EQ(Field(one.summary, "stateHash"), Field(two.summary, "stateHash"));
+    EXPECT_EQ(Field(one.summary, "stateHash").size(), 18u); // 16 hex digits and the quotes
+}
+
+} // namespace
