@@ -91,7 +91,7 @@ struct Area {
 };
 
 // Where the hero can stand (feet on row r, column c) and how he gets from one spot to another,
-// judged by whole tiles: walk, fall, jump up to 2 tiles up and 4 tiles across, ladders, lifts.
+// judged by whole tiles: walk, fall, jump (2 tiles up at most), ladders, lifts.
 class Reach {
   public:
     explicit Reach(const Area& a) : area(a), liftFloor(Rows, std::vector<bool>(a.width, false)) {
@@ -104,6 +104,10 @@ class Reach {
                 }
                 // A vertical lift (its two columns, ceiling to floor) or a cycling platform
                 // (the whole height, through the map) can hold him at any height.
+                // The crumbling row raises ground along row 8 ahead of its front.
+                if (r == 0 && c > 5 && code == 83) {
+                    for (int cc = 2; cc < a.width && cc <= 93; ++cc) liftFloor[8][cc] = true;
+                }
                 bool vertical = code == 42 || code == 43;
                 bool cycling = code == 45 || (r == 0 && c > 5 && code == 81);
                 if (!vertical && !cycling) continue;
@@ -172,8 +176,9 @@ class Reach {
                     else if (int land = Land(nc, r); land >= 0)
                         add(nc, land);
                 }
-                // Jump: up to 2 tiles up and 5 columns on (a 4-tile gap), or further down.
-                for (int dx = 1; dx <= 5; ++dx) {
+                // Jump: a gap of 5 tiles at the same height or lower (6 columns on), 4 tiles when
+                // the landing is 2 tiles higher (a running jump covers about 78 pixels).
+                for (int dx = 1; dx <= 6; ++dx) {
                     int tc = c + d * dx;
                     if (tc < 0 || tc >= area.width) break;
                     bool blocked = false;
@@ -185,7 +190,7 @@ class Reach {
                         blocked = !low && !high;
                     }
                     if (blocked) break;
-                    for (int up = (dx <= 4 ? 2 : 0); up >= 1; --up)
+                    for (int up = (dx <= 5 ? 2 : 1); up >= 1; --up)
                         if (Stand(tc, r - up)) add(tc, r - up);
                     if (int land = Land(tc, r); land >= 0) add(tc, land);
                 }
