@@ -1,13 +1,17 @@
 // The six bosses frame by frame on small arenas, with the shipped type rows, and whole fights
 // through the built program.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -692,6 +696,277 @@ TEST_F(BossArena, FinalSecondFormSpinsThroughFiveJumps) {
         EXPECT_GE(s.x, 0.0f);
         EXPECT_LE(s.x, 288.0f);
     }
+}
+
+} // namespace
+
+// ---- Whole fights through the built program ----
+//
+// s<N>.rep are replays of stage N (a normal game for stage 1, practice for the others) in the
+// fixture game folder: two short walking areas and a one-screen arena with the boss marker.
+// The hero's inputs were found by the autoplay tool (tools/autoplay, --game on that folder);
+// they win by the sword alone. After a change to the fight, make them again with
+//   autoplay --game tests/fixtures/bosses/game --stage N --out tests/fixtures/bosses/sN.rep
+
+namespace {
+
+struct TraceLine {
+    int64_t frame, scene, stage, area, life, bossLife, areaFrames, bolts;
+    double bossX, bossY, x;
+};
+
+double Number(const std::string& json, const std::string& key) {
+    const std::string tag = "\"" + key + "\":";
+    const size_t at = json.find(tag);
+    if (at == std::string::npos) return -1e30;
+    return std::strtod(json.c_str() + at + tag.size(), nullptr);
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<TraceLine> ParseTrace(const std::string& text) {
+    std::vector<TraceLine> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        auto i = [&](const char* k) { return static_cast<int64_t>(Number(line, k)); };
+        out.push_back({i("frame"), i("scene"), i("stage"), i("area"), i("life"), i("bossLife"),
+                       i("areaFrames"), i("bolts"), Number(line, "bossX"), Number(line, "bossY"),
+                       Number(line, "x")});
+    }
+    return out;
+}
+
+class BossFights : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("grandulo_bosses_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::copy(fs::path(GRANDULO_SOURCE_DIR) / "tests/fixtures/bosses/game", dir,
+                 fs::copy_options::recursive);
+        for (const char* folder : {"media", "sound", "music", "save"})
+            fs::create_directories(dir / folder);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Plays a replay headless; returns the summary line and fills `trace`.
+    std::string Play(const std::string& replay, std::string& trace,
+                     const std::string& extra = "--no-raster") {
+        const std::string command = "cd '" + dir.string() +
+                                    "' && ASAN_OPTIONS=detect_leaks=0 '" GRANDULO_EXE
+                                    "' --headless " +
+                                    extra + " --trace trace.jsonl " + replay + " > out.txt";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+        trace = ReadAll(dir / "trace.jsonl");
+        return ReadAll(dir / "out.txt");
+    }
+    void CopyReplay(int stage) {
+        const std::string name = "s" + std::to_string(stage) + ".rep";
+        fs::copy_file(fs::path(GRANDULO_SOURCE_DIR) / "tests/fixtures/bosses" / name, dir / name);
+    }
+    // The same replay with the hero standing idle from his arrival in the arena on.
+    void WriteIdleReplay(int stage, int64_t arrival, int64_t frames) {
+        const std::string rep = ReadAll(dir / ("s" + std::to_string(stage) + ".rep"));
+        size_t p = rep.find('\n');
+        p = rep.find('\n', p + 1);
+        const size_t body = rep.find('\n', p + 1) + 1;
+        std::string out = rep.substr(0, p + 1) + std::to_string(frames) + "\n";
+        out += rep.substr(body, static_cast<size_t>(arrival));
+        out.append(static_cast<size_t>(frames - arrival), '\0');
+        std::ofstream(dir / "idle.rep", std::ios::binary) << out;
+    }
+
+    fs::path dir;
+};
+
+struct FightFacts {
+    int64_t arrival = -1;         // first frame in the arena
+    std::vector<int64_t> defeats; // frames on which slot 0's life reached 0
+    std::vector<int64_t> comings; // frames on which a boss came into slot 0 after the first
+    int64_t result = -1;          // first StageResult frame
+    std::set<std::pair<double, double>> positions;
+    double minY = 1e9, maxY = -1e9;
+    int64_t maxBolts = 0;
+    bool clocksFrozen = true; // areaFrames unchanged after the last defeat
+};
+
+FightFacts Facts(const std::vector<TraceLine>& trace, int stage) {
+    FightFacts f;
+    const TraceLine* last = nullptr;
+    int64_t frozenAt = -1;
+    for (const TraceLine& t : trace) {
+        if (t.scene == 6 && f.result < 0) f.result = t.frame;
+        if (t.stage != stage || t.area != 3) continue;
+        if (f.arrival < 0) f.arrival = t.frame;
+        if (last != nullptr && last->bossLife > 0 && t.bossLife <= 0) {
+            f.defeats.push_back(t.frame);
+            frozenAt = t.areaFrames;
+        }
+        if (last != nullptr && t.bossLife > last->bossLife) {
+            f.comings.push_back(t.frame);
+            f.clocksFrozen = true; // judged after the last defeat only
+        }
+        if (t.bossLife > 0) {
+            f.positions.insert({t.bossX, t.bossY});
+            f.minY = std::min(f.minY, t.bossY);
+            f.maxY = std::max(f.maxY, t.bossY);
+            f.maxBolts = std::max(f.maxBolts, t.bolts);
+            frozenAt = -1;
+        } else if (frozenAt >= 0 && t.areaFrames != frozenAt) {
+            f.clocksFrozen = false;
+        }
+        last = &t;
+    }
+    return f;
+}
+
+// A chain explosion of the shipped pattern 0 (20 points) lasts 60 frames, then the stage
+// waits 120 frames before its result.
+constexpr int64_t ChainFrames = 20 * 10 / 4 + 10;
+constexpr int64_t ClearWait = 120;
+
+TEST_F(BossFights, EachStageBossIsFoughtDefeatedAndClearedAndReplaysExactly) {
+    struct Case {
+        int stage;
+        int64_t life;
+        double minYBelow; // the boss went at least this high (smaller y) in the fight
+        double maxYAbove; // or at least this low
+    };
+    const std::array<Case, 5> cases = {{
+        {1, 45, 20.0, 127.0},  // the big third hop reaches the top of the screen
+        {2, 45, 17.0, 143.0},  // along the ceiling, under row 0
+        {3, 45, 130.0, 143.0}, // jumps and hovers above the floor
+        {4, 45, 113.0, 159.0}, // patrols low, stomps onto the floor at 112
+        {5, 45, 33.0, 111.0},  // spots from y 32 to 112
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        CopyReplay(c.stage);
+        std::string trace;
+        const std::string name = "s" + std::to_string(c.stage) + ".rep";
+        const std::string summary = Play(name, trace);
+        const std::vector<TraceLine> lines = ParseTrace(trace);
+        ASSERT_FALSE(lines.empty());
+        const FightFacts f = Facts(lines, c.stage);
+        ASSERT_GE(f.arrival, 0);
+        const TraceLine& first = *std::find_if(lines.begin(), lines.end(), [&](const TraceLine& t) {
+            return t.stage == c.stage && t.area == 3;
+        });
+        EXPECT_EQ(first.bossLife, c.life);
+        // It moved through its cycle and fired.
+        EXPECT_GT(f.positions.size(), c.stage == 5 ? 5u : 100u);
+        EXPECT_LT(f.minY, c.minYBelow);
+        EXPECT_GT(f.maxY, c.maxYAbove);
+        EXPECT_GT(f.maxBolts, 0);
+        if (c.stage == 5) {
+            const std::set<std::pair<double, double>> spots = {
+                {88, 32}, {216, 32}, {24, 80}, {152, 80}, {280, 80}, {88, 112}, {216, 112}};
+            for (const auto& p : f.positions)
+                EXPECT_TRUE(spots.count(p)) << p.first << "," << p.second;
+        }
+        // Defeated once; the clocks stop; the result comes after the explosion and the wait.
+        ASSERT_EQ(f.defeats.size(), 1u);
+        EXPECT_TRUE(f.comings.empty());
+        EXPECT_TRUE(f.clocksFrozen);
+        EXPECT_EQ(f.result - f.defeats[0], ChainFrames + ClearWait);
+
+        // Played again: the same trace and the same final state.
+        std::string again;
+        EXPECT_EQ(Play(name, again), summary);
+        EXPECT_EQ(again, trace);
+        EXPECT_NE(summary.find("\"stateHash\""), std::string::npos);
+    }
+}
+
+TEST_F(BossFights, FinalBossSecondFormComesOnceAfterTheFirstFormsExplosion) {
+    CopyReplay(6);
+    std::string trace;
+    const std::string summary = Play("s6.rep", trace);
+    const std::vector<TraceLine> lines = ParseTrace(trace);
+    const FightFacts f = Facts(lines, 6);
+    ASSERT_GE(f.arrival, 0);
+    ASSERT_EQ(f.defeats.size(), 2u);
+    ASSERT_EQ(f.comings.size(), 1u);
+    // The first form's chain explosion runs out, and on that Play frame the second form takes
+    // slot 0 with its own life; the first defeat left the clocks running.
+    EXPECT_EQ(f.comings[0] - f.defeats[0], ChainFrames);
+    int64_t clockAtFirst = -1, clockAtSecond = -1;
+    for (const TraceLine& t : lines) {
+        if (t.frame == f.defeats[0]) clockAtFirst = t.areaFrames;
+        if (t.frame == f.comings[0]) {
+            clockAtSecond = t.areaFrames;
+            EXPECT_EQ(t.bossLife, 48);
+        }
+    }
+    EXPECT_EQ(clockAtSecond - clockAtFirst, ChainFrames);
+    EXPECT_TRUE(f.clocksFrozen);
+    EXPECT_EQ(f.result - f.defeats[1], ChainFrames + ClearWait);
+    std::string again;
+    EXPECT_EQ(Play("s6.rep", again), summary);
+    EXPECT_EQ(again, trace);
+}
+
+TEST_F(BossFights, LeftAloneTheWyrmSinksUnderTheFloorAndErupts) {
+    CopyReplay(3);
+    std::string trace;
+    Play("s3.rep", trace);
+    const int64_t arrival = Facts(ParseTrace(trace), 3).arrival;
+    ASSERT_GT(arrival, 0);
+    WriteIdleReplay(3, arrival, arrival + 1040);
+    Play("idle.rep", trace);
+    const std::vector<TraceLine> lines = ParseTrace(trace);
+    const FightFacts f = Facts(lines, 3);
+    // Buried at 240 - height, it moves under the standing hero and comes up through the floor
+    // beneath him.
+    EXPECT_EQ(f.maxY, 240.0 - 32.0);
+    bool underHero = false, comingUp = false;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const TraceLine& t = lines[i];
+        if (lines[i - 1].bossY == 208.0 && t.bossY == 208.0 && t.bossX != lines[i - 1].bossX &&
+            t.bossX == t.x)
+            underHero = true;
+        if (underHero && lines[i - 1].bossY == 208.0 && t.bossY < 208.0) comingUp = true;
+    }
+    EXPECT_TRUE(underHero);
+    EXPECT_TRUE(comingUp);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> FileLines(const fs::path& path) {
+    std::vector<std::string> out;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// The fixture game keeps its own copy of the tables so that the recorded fights stay valid
+// while other rows change; the boss rows and the bolts they fire must still be the shipped
+// ones (if not: copy the tables over and make the replays again).
+TEST(BossFixture, BossRowsMatchTheShippedTables) {
+    const fs::path shipped = fs::path(GRANDULO_SOURCE_DIR) / "data";
+    const fs::path fixture = fs::path(GRANDULO_SOURCE_DIR) / "tests/fixtures/bosses/game/data";
+    const auto enemiesShipped = FileLines(shipped / "tekidata.csv");
+    const auto enemiesFixture = FileLines(fixture / "tekidata.csv");
+    for (size_t row = 25; row <= 31; ++row) {
+        ASSERT_LT(row + 2, std::min(enemiesShipped.size(), enemiesFixture.size()));
+        EXPECT_EQ(enemiesFixture[row + 2], enemiesShipped[row + 2]) << "enemy row " << row;
+    }
+    const auto boltsShipped = FileLines(shipped / "boltdata.csv");
+    const auto boltsFixture = FileLines(fixture / "boltdata.csv");
+    for (size_t kind :
+         {9, 10, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21, 22, 23, 27, 28, 29, 30, 32}) {
+        ASSERT_LT(kind + 2, std::min(boltsShipped.size(), boltsFixture.size()));
+        EXPECT_EQ(boltsFixture[kind + 2], boltsShipped[kind + 2]) << "bolt kind " << kind;
+    }
+    EXPECT_EQ(FileLines(fixture / "baku.dat"), FileLines(shipped / "baku.dat"));
 }
 
 } // namespace
