@@ -104,6 +104,16 @@ class Reach {
                 }
                 // A vertical lift (its two columns, ceiling to floor) or a cycling platform
                 // (the whole height, through the map) can hold him at any height.
+                // A sagging platform sinks until the ground stops it: a step there.
+                if (code == 44) {
+                    int rest = Rows - 1;
+                    for (int cc = c; cc <= c + 1 && cc < a.width; ++cc) {
+                        int rr = r;
+                        while (rr + 1 < Rows && !Solid(rr + 1, cc)) ++rr;
+                        rest = std::min(rest, rr);
+                    }
+                    for (int cc = c; cc <= c + 1 && cc < a.width; ++cc) liftFloor[rest][cc] = true;
+                }
                 // The crumbling row raises ground along row 8 ahead of its front.
                 if (r == 0 && c > 5 && code == 83) {
                     for (int cc = 2; cc < a.width && cc <= 93; ++cc) liftFloor[8][cc] = true;

@@ -426,7 +426,12 @@ int main(int argc, char** argv) {
            Scene != SceneId::Quit)
         Pass(0);
     if (Scene != SceneId::StageResult) {
-        std::fprintf(stderr, "autoplay: the inputs found do not replay to the stage result\n");
+        std::fprintf(stderr,
+                     "autoplay: the inputs found do not replay to the stage result (scene %d, "
+                     "area %d, x %.1f, frame %u of %zu); kept as %s.unproven\n",
+                     static_cast<int>(Scene), game.area, player.x, game.replayFrame,
+                     best.inputs.size(), out.c_str());
+        WriteReplayFile(out + ".unproven", mode, o.seed, best.inputs);
         return 1;
     }
     if (!WriteReplayFile(out, mode, o.seed, best.inputs)) {
