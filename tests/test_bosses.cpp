@@ -707,6 +707,8 @@ TEST_F(BossArena, FinalSecondFormSpinsThroughFiveJumps) {
 // The hero's inputs were found by the autoplay tool (tools/autoplay, --game on that folder);
 // they win by the sword alone. After a change to the fight, make them again with
 //   autoplay --game tests/fixtures/bosses/game --stage N --out tests/fixtures/bosses/sN.rep
+// (stage 4 with --hold 10 and stage 6 with --beam 12: those wins come late enough for the golem
+// to rise again and for the first form to finish a whole cycle).
 
 namespace {
 
@@ -841,7 +843,7 @@ TEST_F(BossFights, EachStageBossIsFoughtDefeatedAndClearedAndReplaysExactly) {
         {1, 45, 20.0, 127.0},  // the big third hop reaches the top of the screen
         {2, 45, 17.0, 143.0},  // along the ceiling, under row 0
         {3, 45, 130.0, 143.0}, // jumps and hovers above the floor
-        {4, 45, 113.0, 159.0}, // patrols low, stomps onto the floor at 112
+        {4, 45, 1.0, 159.0},   // patrols low, stomps onto the floor, rises to the top
         {5, 45, 33.0, 111.0},  // spots from y 32 to 112
     }};
     for (const Case& c : cases) {
@@ -892,6 +894,8 @@ TEST_F(BossFights, FinalBossSecondFormComesOnceAfterTheFirstFormsExplosion) {
     ASSERT_GE(f.arrival, 0);
     ASSERT_EQ(f.defeats.size(), 2u);
     ASSERT_EQ(f.comings.size(), 1u);
+    // The first form went through its whole cycle: opening, dance, volley, dance, volley.
+    EXPECT_GE(f.defeats[0] - f.arrival, 31 + 3 * 191 + 261);
     // The first form's chain explosion runs out, and on that Play frame the second form takes
     // slot 0 with its own life; the first defeat left the clocks running.
     EXPECT_EQ(f.comings[0] - f.defeats[0], ChainFrames);
