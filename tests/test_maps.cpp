@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <queue>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -406,3 +408,125 @@ TEST(ContentTable, EveryTypeRowIsDocumented) {
 }
 
 } // namespace
+
+// ---- The map compiler (contentc maps), on small sources ----
+
+class MapCompiler : public ::testing::Test {
+  protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("grandulo_mapc_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "assets/maps");
+        fs::create_directories(dir / "out/data");
+        Write("assets/maps/legend.txt", "# legend\ncommon\n.  0 air\nH  118 ladder\n"
+                                        "theme 1\n=  92 grass\n#  93 earth\n"
+                                        "objects\n.  255 nothing\n0  0 soldier\n!  80 ambush\n");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    // An area source: `tiles` and `objects` rows (15 each) under the given header.
+    static std::string Source(const std::string& header, const std::vector<std::string>& tiles,
+                              const std::vector<std::string>& objects) {
+        std::string text = header + "tiles\n";
+        for (const std::string& row : tiles) text += row + "\n";
+        text += "objects\n";
+        for (const std::string& row : objects) text += row + "\n";
+        return text;
+    }
+    int Compile(std::string& err) {
+        const fs::path contentc =
+            fs::path(GRANDULO_GAME_DIR).parent_path() / "tools/content/contentc";
+        const std::string command = "'" + contentc.string() + "' maps '" +
+                                    (dir / "assets").string() + "' '" + (dir / "out").string() +
+                                    "' > /dev/null 2> '" + (dir / "err.txt").string() + "'";
+        int raw = std::system(command.c_str());
+        err = ReadWhole(dir / "err.txt");
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+};
+
+const std::string Header = "theme 1\nbackground 2\nexit left\ntime 300\nstart 4 9\nboss yes\n";
+
+std::vector<std::string> Rows15(const std::string& fill, const std::string& ground) {
+    std::vector<std::string> rows(Rows, fill);
+    for (int r = 11; r < Rows; ++r) rows[static_cast<size_t>(r)] = ground;
+    return rows;
+}
+
+TEST_F(MapCompiler, WritesTheGamesFormatExactly) {
+    auto tiles = Rows15("........", "========");
+    tiles[12] = tiles[13] = tiles[14] = "########";
+    tiles[10] = ".......H";
+    auto objects = Rows15("........", "........");
+    objects[0] = "......!.";
+    objects[9] = ".......0";
+    Write("assets/maps/map1-3.txt", Source(Header, tiles, objects));
+    std::string err;
+    ASSERT_EQ(Compile(err), 0) << err;
+    const std::string csv = ReadWhole(dir / "out/data/map1-3.csv");
+    std::string expected = "8\r\n";
+    for (int r = 0; r < Rows; ++r) {
+        if (r < 10)
+            expected += "0,0,0,0,0,0,0,0\r\n";
+        else if (r == 10)
+            expected += "0,0,0,0,0,0,0,118\r\n";
+        else if (r == 11)
+            expected += "92,92,92,92,92,92,92,92\r\n";
+        else
+            expected += "93,93,93,93,93,93,93,93\r\n";
+    }
+    expected += "\r\n";
+    // Row 0: the boss mark, background, exit side, time limit and start cell, then markers.
+    expected += "0,2,1,300,4,9,80,255\r\n";
+    for (int r = 1; r < Rows; ++r)
+        expected +=
+            r == 9 ? "255,255,255,255,255,255,255,0\r\n" : "255,255,255,255,255,255,255,255\r\n";
+    EXPECT_EQ(csv, expected);
+}
+
+TEST_F(MapCompiler, RefusesWhatTheGameWouldMisread) {
+    struct Case {
+        const char* what;
+        std::function<void(std::string&, std::vector<std::string>&, std::vector<std::string>&)>
+            edit;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"unknown tile", [](auto&, auto& t, auto&) { t[5][2] = 'Z'; }, "not in the legend"},
+        {"short row", [](auto&, auto& t, auto&) { t[3].pop_back(); }, "wide"},
+        {"marker on a parameter cell", [](auto&, auto&, auto& o) { o[0][3] = '0'; },
+         "area parameters"},
+        {"ambush off row 0", [](auto&, auto&, auto& o) { o[4][7] = '!'; }, "row 0 only"},
+        {"no exit line",
+         [](auto& h, auto&, auto&) { h = "theme 1\nbackground 0\ntime 9\nstart 1 1\n"; },
+         "no exit line"},
+        {"bad background",
+         [](auto& h, auto&, auto&) { h.replace(h.find("background 2"), 12, "background 6"); },
+         "background must be 0..5"},
+        {"start outside",
+         [](auto& h, auto&, auto&) { h.replace(h.find("start 4 9"), 9, "start 9 9"); },
+         "outside the map"},
+        {"over-long row",
+         [](auto&, auto& t, auto& o) {
+             for (auto& row : t) row = std::string(300, row[0]);
+             for (auto& row : o) row = std::string(300, '.');
+         },
+         "the game reads at most 1023"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string header = Header;
+        auto tiles = Rows15("........", "========");
+        auto objects = Rows15("........", "........");
+        c.edit(header, tiles, objects);
+        fs::remove(dir / "out/data/map1-1.csv");
+        Write("assets/maps/map1-1.txt", Source(header, tiles, objects));
+        std::string err;
+        EXPECT_EQ(Compile(err), 1);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(dir / "out/data/map1-1.csv"));
+    }
+}
