@@ -14,7 +14,7 @@ int32_t ElapsedMs(int32_t start, int32_t now);
 // A frame lasts at least this long.
 constexpr int32_t FrameMs = 16;
 // The last part of a frame is waited out on the clock: a sleep may overshoot.
-constexpr int32_t PacingSpinMs = 2;
+constexpr int32_t PacingSpinMs = 1;
 // How long to sleep when `elapsed` ms of the frame have passed (0: spin or go on).
 int32_t PacingSleepMs(int32_t elapsed);
 
