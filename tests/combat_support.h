@@ -3,12 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "player/player.h"
 #include "shell/assets.h"
 #include "shell/game_state.h"
+#include "support.h"
 #include "world/camera.h"
 #include "world/map.h"
 
@@ -29,36 +29,7 @@ namespace fs = std::filesystem;
 
 constexpr int32_t SolidTile = 100;
 
-// A silent 16-bit mono WAV of `ms` milliseconds.
-inline void WriteSilentWav(const fs::path& path, int ms) {
-    const uint32_t rate = 8000;
-    const uint32_t dataBytes = rate * static_cast<uint32_t>(ms) / 1000 * 2;
-    std::vector<uint8_t> b;
-    auto u32 = [&b](uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto u16 = [&b](uint16_t v) {
-        b.push_back(static_cast<uint8_t>(v));
-        b.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    auto tag = [&b](const char* t) { b.insert(b.end(), t, t + 4); };
-    tag("RIFF");
-    u32(36 + dataBytes);
-    tag("WAVE");
-    tag("fmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    tag("data");
-    u32(dataBytes);
-    b.resize(b.size() + dataBytes, 0);
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+using testsupport::WriteSilentWav;
 
 // Base fixture: fresh game state, a working folder under /tmp, a 64-column empty map, the
 // type tables saved and emptied, and every sound effect a long silent WAV (the clock does not
@@ -68,12 +39,7 @@ class World : public ::testing::Test {
     void SetUp() override {
         ResetKitForTests();
         ResetAllGameState();
-        char pattern[] = "/tmp/grandulo-combat-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder_ = made;
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
+        folder_.emplace("combat");
         savedEnemyTypes_ = enemyTypes;
         savedBoltTypes_ = boltTypes;
         savedHero_ = heroShape;
@@ -112,9 +78,7 @@ class World : public ::testing::Test {
         explosionPatterns = savedPatterns_;
         ResetAllGameState();
         ResetKitForTests();
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
+        folder_.reset();
     }
 
     // The three rows LoadHeroPictures gives the sword, the long sword and the shot.
@@ -188,11 +152,10 @@ class World : public ::testing::Test {
         return SoundVoicesPlaying(soundEffect[static_cast<size_t>(slot)]);
     }
 
-    const fs::path& Folder() const { return folder_; }
+    const fs::path& Folder() const { return folder_->Path(); }
 
   private:
-    fs::path folder_;
-    fs::path previous_;
+    std::optional<testsupport::TempFolder> folder_;
     std::array<TypeRow, EnemyTypeCapacity> savedEnemyTypes_{};
     std::array<TypeRow, BoltTypeCapacity> savedBoltTypes_{};
     TypeRow savedHero_{};

@@ -3,13 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,44 +14,16 @@
 #include "shell/assets.h"
 #include "shell/game_state.h"
 #include "shell/input.h"
+#include "support.h"
 
 namespace scene_test {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under /tmp, the working directory while the object lives.
-class TempFolder {
-  public:
-    TempFolder() {
-        char pattern[] = "/tmp/grandulo-scenes-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        path_ = made != nullptr ? made : "/tmp";
-        previous_ = fs::current_path();
-        fs::current_path(path_);
-    }
-    ~TempFolder() {
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& Path() const { return path_; }
-
-  private:
-    fs::path path_;
-    fs::path previous_;
-};
-
-inline void WriteText(const fs::path& path, const std::string& text) {
-    if (path.has_parent_path()) fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-inline std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testsupport::ReadText;
+using testsupport::TempFolder;
+using testsupport::WriteSilentWav;
+using testsupport::WriteText;
 
 inline uint32_t Pixel(int x, int y) {
     return FramePixels()[y * ScreenWidth + x] & 0xFFFFFFu;
@@ -73,11 +42,7 @@ class SheetFolder {
     }
 
   private:
-    SheetFolder() {
-        char pattern[] = "/tmp/grandulo-sheets-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path_ = made != nullptr ? made : "/tmp";
-    }
+    SheetFolder() : path_(testsupport::MakeTempDir("sheets")) {}
     fs::path path_;
 };
 
@@ -133,47 +98,9 @@ inline void LoadStandInPictures() {
     shellPictures.cursor = MakePicture("cursor.png", CursorColour, 8, 8);
 }
 
-// A silent 16-bit mono WAV lasting `ms` milliseconds.
-inline void WriteWav(const fs::path& path, int ms) {
-    const uint32_t rate = 8000;
-    const uint32_t samples = rate * static_cast<uint32_t>(ms) / 1000;
-    const uint32_t dataBytes = samples * 2;
-    std::vector<uint8_t> b;
-    auto u32 = [&b](uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto u16 = [&b](uint16_t v) {
-        b.push_back(static_cast<uint8_t>(v));
-        b.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    auto tag = [&b](const char* t) { b.insert(b.end(), t, t + 4); };
-    tag("RIFF");
-    u32(36 + dataBytes);
-    tag("WAVE");
-    tag("fmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    tag("data");
-    u32(dataBytes);
-    b.resize(b.size() + dataBytes, 0);
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
 // The pad as a headless script: one hex value per loop pass.
 inline void UsePad(const std::vector<int32_t>& passes) {
-    std::string text;
-    char line[16];
-    for (int32_t bits : passes) {
-        std::snprintf(line, sizeof line, "%x\n", static_cast<unsigned>(bits));
-        text += line;
-    }
-    WriteText("pad.txt", text);
+    WriteText("pad.txt", testsupport::PadScript(passes));
     HeadlessConfig config;
     config.padPath = "pad.txt";
     ASSERT_TRUE(UseHeadless(config));

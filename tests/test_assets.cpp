@@ -7,15 +7,17 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/kit.h"
 #include "shell/assets.h"
 #include "shell/game_state.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
+using testsupport::WriteText;
 
 namespace {
 
@@ -60,17 +62,12 @@ const char* const SoundNames[] = {
 
 class AssetsTest : public ::testing::Test {
   protected:
-    fs::path home;
+    std::optional<testsupport::TempFolder> folder;
     fs::path dir;
 
     void SetUp() override {
-        home = fs::current_path();
-        dir = fs::temp_directory_path() /
-              ("grandulo_assets_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
+        folder.emplace("assets");
+        dir = folder->Path();
         ResetAllGameState();
         ResetKitForTests();
         ForgetHandles();
@@ -80,8 +77,7 @@ class AssetsTest : public ::testing::Test {
         ASSERT_EQ(StartKit(), 0);
     }
     void TearDown() override {
-        fs::current_path(home);
-        fs::remove_all(dir);
+        folder.reset();
         ResetAllGameState();
         ResetKitForTests();
         ForgetHandles();

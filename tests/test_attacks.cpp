@@ -12,6 +12,7 @@
 namespace {
 
 using combat::World;
+using testsupport::WriteText;
 
 class Attacks : public World {
   protected:
@@ -555,7 +556,7 @@ class PlayRun : public World {
 
     // One Play frame with these pad bits held.
     void Play(int32_t pad) {
-        std::ofstream("pad.txt") << std::hex << pad << "\n";
+        WriteText("pad.txt", testsupport::PadScript({pad}));
         HeadlessConfig config;
         config.padPath = "pad.txt";
         ASSERT_TRUE(UseHeadless(config));

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,9 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ReadBytes;
+using testsupport::RunCommand;
 
 const fs::path GameDir = GRANDULO_GAME_DIR;
 const fs::path SourceDir = GRANDULO_SOURCE_DIR;
@@ -50,15 +53,6 @@ constexpr std::array<Track, 11> Tracks = {{{"tw022.mp3", true, 45, 120},
                                            {"tw039.mp3", true, 45, 120},
                                            {"st013.mp3", false, 2, 8},
                                            {"ST009.mp3", false, 10, 25}}};
-
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return {};
-    std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
 
 uint32_t Le32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
@@ -268,17 +262,6 @@ Seam MeasureSeam(const std::vector<int16_t>& s) {
     return seam;
 }
 
-// Runs a command, returning its exit status and what it printed (stdout and stderr).
-int RunTool(const std::string& command, std::string* output) {
-    std::FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (p == nullptr) return -1;
-    char buf[512];
-    output->clear();
-    while (std::fgets(buf, sizeof buf, p) != nullptr) *output += buf;
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 fs::path FreshDir(const std::string& name) {
     // the process id keeps runs from several build folders apart
     fs::path dir =
@@ -291,7 +274,7 @@ fs::path FreshDir(const std::string& name) {
 TEST(AudioContent, EveryEffectIsShortAudiblePcm) {
     for (const char* name : Sounds) {
         SCOPED_TRACE(name);
-        std::vector<uint8_t> bytes = ReadAll(GameDir / "sound" / name);
+        std::vector<uint8_t> bytes = ReadBytes(GameDir / "sound" / name);
         ASSERT_FALSE(bytes.empty()) << "missing or empty";
         Wav w = ParseWav(bytes);
         ASSERT_TRUE(w.ok);
@@ -319,7 +302,7 @@ TEST(AudioContent, EveryEffectIsShortAudiblePcm) {
 TEST(AudioContent, EveryTrackIsWholeMp3OfItsLength) {
     for (const Track& t : Tracks) {
         SCOPED_TRACE(t.file);
-        std::vector<uint8_t> bytes = ReadAll(GameDir / "music" / t.file);
+        std::vector<uint8_t> bytes = ReadBytes(GameDir / "music" / t.file);
         ASSERT_FALSE(bytes.empty()) << "missing or empty";
         Mp3 m = ParseMp3(bytes);
         ASSERT_TRUE(m.ok) << m.error;
@@ -339,7 +322,7 @@ TEST(AudioContent, LoopsDecodeGaplessWithASmoothSeam) {
         SCOPED_TRACE(t.file);
         std::vector<int16_t> pcm;
         ASSERT_TRUE(Mpg123().Decode(GameDir / "music" / t.file, &pcm));
-        Mp3 m = ParseMp3(ReadAll(GameDir / "music" / t.file));
+        Mp3 m = ParseMp3(ReadBytes(GameDir / "music" / t.file));
         // the decoder trims exactly what the tag says: no silence added at either end
         EXPECT_EQ(static_cast<long>(pcm.size() / 2), m.Samples());
         if (!t.loops) continue;
@@ -352,15 +335,15 @@ TEST(AudioContent, RebuildingGivesTheSameBytes) {
     ASSERT_TRUE(fs::exists(Contentc)) << Contentc;
     fs::path out = FreshDir("rebuild");
     std::string log;
-    ASSERT_EQ(RunTool(Contentc.string() + " audio " + (SourceDir / "assets").string() + " " +
-                          out.string(),
-                      &log),
+    ASSERT_EQ(RunCommand(Contentc.string() + " audio " + (SourceDir / "assets").string() + " " +
+                             out.string(),
+                         &log),
               0)
         << log;
     auto same = [&](const char* folder, const char* name) {
         SCOPED_TRACE(name);
-        std::vector<uint8_t> a = ReadAll(GameDir / folder / name);
-        std::vector<uint8_t> b = ReadAll(out / folder / name);
+        std::vector<uint8_t> a = ReadBytes(GameDir / folder / name);
+        std::vector<uint8_t> b = ReadBytes(out / folder / name);
         EXPECT_FALSE(a.empty());
         EXPECT_TRUE(a == b) << "differs from the build's copy";
     };
@@ -393,14 +376,14 @@ TEST(AudioContent, KnownLoopComesBackSampleExact) {
     fs::path root = FreshDir("tiny");
     WriteTinySources(root / "assets");
     std::string log;
-    ASSERT_EQ(RunTool(Contentc.string() + " audio " + (root / "assets").string() + " " +
-                          (root / "game").string(),
-                      &log),
+    ASSERT_EQ(RunCommand(Contentc.string() + " audio " + (root / "assets").string() + " " +
+                             (root / "game").string(),
+                         &log),
               0)
         << log;
     // one bar at 120 bpm is exactly 2 s; a jingle adds its 0.5 s tail
-    Mp3 loop = ParseMp3(ReadAll(root / "game" / "music" / "tw022.mp3"));
-    Mp3 jingle = ParseMp3(ReadAll(root / "game" / "music" / "st013.mp3"));
+    Mp3 loop = ParseMp3(ReadBytes(root / "game" / "music" / "tw022.mp3"));
+    Mp3 jingle = ParseMp3(ReadBytes(root / "game" / "music" / "st013.mp3"));
     ASSERT_TRUE(loop.ok && jingle.ok);
     EXPECT_EQ(loop.Samples(), 88200);
     EXPECT_EQ(jingle.Samples(), 88200 + 22050);
@@ -449,9 +432,9 @@ TEST(AudioContent, BrokenSourcesAreReported) {
             fs::remove(root / "assets" / c.file);
         }
         std::string log;
-        EXPECT_NE(RunTool(Contentc.string() + " audio " + (root / "assets").string() + " " +
-                              (root / "game").string(),
-                          &log),
+        EXPECT_NE(RunCommand(Contentc.string() + " audio " + (root / "assets").string() + " " +
+                                 (root / "game").string(),
+                             &log),
                   0);
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
         fs::remove_all(root);

@@ -10,6 +10,7 @@
 #include "fixtures/world/png_writer.h"
 #include "platform/kit.h"
 #include "shell/game_state.h"
+#include "support.h"
 #include "world/camera.h"
 #include "world/map.h"
 
@@ -33,9 +34,8 @@ uint32_t BackgroundColour(int i) {
 class World : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/grandulo-camera-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = testsupport::MakeTempDir("camera");
+        ASSERT_FALSE(dir.empty());
         fs::create_directories(dir / "media");
         auto path = [](const char* name) { return (dir / "media" / name).string(); };
         testpng::WriteStrip(path("mapchip.png"), 16, 9, 16, 16,
@@ -54,10 +54,10 @@ class World : public ::testing::Test {
     void SetUp() override {
         ResetAllGameState();
         ResetKitForTests();
-        old = fs::current_path();
-        fs::current_path(dir);
-        ASSERT_EQ(LoadWorldPictures(), 1);
-        fs::current_path(old);
+        {
+            testsupport::WorkingDir inside(dir);
+            ASSERT_EQ(LoadWorldPictures(), 1);
+        }
         for (auto& row : tileMap.tiles)
             for (auto& t : row) t = EmptyCell;
         ClearScreen();
@@ -74,7 +74,6 @@ class World : public ::testing::Test {
         return b;
     }
     static inline fs::path dir;
-    fs::path old;
 };
 
 TEST_F(World, CameraFollowsTheHeroInsideTheMap) {

@@ -3,7 +3,6 @@
 // source is refused with a message naming the file and line.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ReadBytes;
 
 const fs::path GameDir = GRANDULO_GAME_DIR;
 const fs::path SourceDir = GRANDULO_SOURCE_DIR;
@@ -149,22 +151,11 @@ PngHeader ReadHeader(const fs::path& path) {
     return h;
 }
 
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 // Runs the picture build; returns the exit status and what it printed.
 int RunSprites(const fs::path& assets, const fs::path& out, std::string& output) {
-    std::string cmd =
-        "'" + Contentc.string() + "' sprites '" + assets.string() + "' '" + out.string() + "' 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[512];
-    output.clear();
-    while (fgets(buf, sizeof buf, p)) output += buf;
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testsupport::RunCommand("'" + Contentc.string() + "' sprites '" + assets.string() +
+                                       "' '" + out.string() + "'",
+                                   &output);
 }
 
 struct TempDir {
@@ -238,11 +229,11 @@ TEST(ContentPictures, BuildIsRepeatableByteForByte) {
     size_t files = 0;
     for (auto& e : fs::directory_iterator(a.path / "media")) {
         SCOPED_TRACE(e.path().filename().string());
-        std::vector<uint8_t> first = ReadAll(e.path());
+        std::vector<uint8_t> first = ReadBytes(e.path());
         EXPECT_FALSE(first.empty());
-        EXPECT_EQ(first, ReadAll(b.path / "media" / e.path().filename()));
+        EXPECT_EQ(first, ReadBytes(b.path / "media" / e.path().filename()));
         // and the game folder holds the same build of the same sources
-        EXPECT_EQ(first, ReadAll(GameDir / "media" / e.path().filename()));
+        EXPECT_EQ(first, ReadBytes(GameDir / "media" / e.path().filename()));
         ++files;
     }
     EXPECT_EQ(files, Pictures.size()); // nothing more, nothing less

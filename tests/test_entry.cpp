@@ -2,23 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
-#include <unistd.h>
 
 #include "platform/kit.h"
 #include "shell/entry.h"
 #include "shell/game_state.h"
 #include "shell/input.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
+using testsupport::WriteText;
 
 namespace {
-
-void WriteWhole(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 struct Expected {
     int32_t windowChoice;
@@ -66,29 +62,24 @@ TEST(DisplaySettings, FromTheTwoLines) {
 
 class EntryFolder : public ::testing::Test {
   protected:
-    fs::path home;
+    std::optional<testsupport::TempFolder> folder;
     fs::path dir;
 
     void SetUp() override {
-        home = fs::current_path();
-        dir = fs::temp_directory_path() /
-              ("grandulo_entry_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
+        folder.emplace("entry");
+        dir = folder->Path();
         fs::create_directories(dir / "save");
-        fs::current_path(dir);
         ResetAllGameState();
         ResetKitForTests();
     }
     void TearDown() override {
-        fs::current_path(home);
-        fs::remove_all(dir);
+        folder.reset();
         ResetAllGameState();
         ResetKitForTests();
     }
     void StartHeadless(const std::string& padScript, int64_t frames, const char* shotPath = nullptr,
                        int64_t shotPass = 0) {
-        WriteWhole(dir / "pad.txt", padScript);
+        WriteText(dir / "pad.txt", padScript);
         HeadlessConfig config;
         config.padPath = "pad.txt";
         config.frames = frames;
@@ -117,7 +108,7 @@ TEST_F(EntryFolder, OptionFileIsReadThroughTheLineReader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content ? c.content : "(no file)");
         fs::remove(dir / "option.ini");
-        if (c.content != nullptr) WriteWhole(dir / "option.ini", c.content);
+        if (c.content != nullptr) WriteText(dir / "option.ini", c.content);
         ExpectSettings(ReadDisplaySettings(), c.expected);
     }
 }

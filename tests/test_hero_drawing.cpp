@@ -11,6 +11,7 @@
 #include "platform/kit.h"
 #include "player/player.h"
 #include "shell/game_state.h"
+#include "support.h"
 #include "world/camera.h"
 
 namespace fs = std::filesystem;
@@ -30,9 +31,8 @@ constexpr uint32_t ShotColour = 0x304050;
 class HeroDrawing : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/grandulo-herodraw-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = testsupport::MakeTempDir("herodraw");
+        ASSERT_FALSE(dir.empty());
         fs::create_directories(dir / "media");
         auto marked = [](uint32_t (*colour)(int)) {
             return [colour](int c, int x, int) { return x == 0 ? Marker : colour(c); };
@@ -46,10 +46,10 @@ class HeroDrawing : public ::testing::Test {
     void SetUp() override {
         ResetAllGameState();
         ResetKitForTests();
-        fs::path old = fs::current_path();
-        fs::current_path(dir);
-        LoadHeroPictures();
-        fs::current_path(old);
+        {
+            testsupport::WorkingDir inside(dir);
+            LoadHeroPictures();
+        }
         PlayerReset(player);
         player.x = 100;
         player.y = 100;

@@ -4,33 +4,22 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
-#include <unistd.h>
 
 #include "platform/kit.h"
 #include "shell/game_state.h"
 #include "shell/input.h"
 #include "shell/replay.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
+using testsupport::ReadText;
+using testsupport::WriteText;
 
 namespace {
 
 const char* const DefaultKeyFile = "8\r\n1\r\n2\r\n4\r\n16\r\n32\r\n64\r\n128\r\n";
-
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteWhole(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 // Masks in the file's order: Up, Down, Left, Right, Attack, Jump, Shoot, Pause.
 std::array<int32_t, 8> MasksInFileOrder() {
@@ -41,29 +30,24 @@ std::array<int32_t, 8> MasksInFileOrder() {
 // Each test runs in its own folder with a save folder: the game reads relative paths.
 class InputTest : public ::testing::Test {
   protected:
-    fs::path home;
+    std::optional<testsupport::TempFolder> folder;
     fs::path dir;
 
     void SetUp() override {
-        home = fs::current_path();
-        dir = fs::temp_directory_path() /
-              ("grandulo_input_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
+        folder.emplace("input");
+        dir = folder->Path();
         fs::create_directories(dir / "save");
-        fs::current_path(dir);
         ResetAllGameState();
         ResetKitForTests();
     }
     void TearDown() override {
-        fs::current_path(home);
-        fs::remove_all(dir);
+        folder.reset();
         ResetAllGameState();
         ResetKitForTests();
     }
     // Headless kit whose pad reads the script, one line per loop pass.
     void StartWithPad(const std::string& script, bool raster = false) {
-        WriteWhole(dir / "pad.txt", script);
+        WriteText(dir / "pad.txt", script);
         HeadlessConfig config;
         config.padPath = "pad.txt";
         config.noRaster = !raster;
@@ -99,11 +83,11 @@ TEST_F(InputTest, KeyConfigFileIsReadOrReplacedByDefaults) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(dir / "save" / "keycon.dat");
-        if (c.content != nullptr) WriteWhole(dir / "save" / "keycon.dat", c.content);
+        if (c.content != nullptr) WriteText(dir / "save" / "keycon.dat", c.content);
         input = InputState{};
         ReadKeyConfig();
         EXPECT_EQ(MasksInFileOrder(), c.masks);
-        EXPECT_EQ(ReadWhole(dir / "save" / "keycon.dat"), c.fileAfter);
+        EXPECT_EQ(ReadText(dir / "save" / "keycon.dat"), c.fileAfter);
     }
 }
 
@@ -138,7 +122,7 @@ TEST_F(InputTest, KeyConfigTakesOnlyNewlyPressedKeysAndSavesAfterTheEighth) {
     }
     EXPECT_EQ(MasksInFileOrder(),
               (std::array<int32_t, 8>{0x400, 0x01, 0x06, 0x10, 0x20, 0x20, 0x40, 0x80}));
-    EXPECT_EQ(ReadWhole(dir / "save" / "keycon.dat"),
+    EXPECT_EQ(ReadText(dir / "save" / "keycon.dat"),
               "1024\r\n1\r\n6\r\n16\r\n32\r\n32\r\n64\r\n128\r\n");
 
     // The shared key does both.

@@ -14,22 +14,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support.h"
+
 namespace {
+
+using testsupport::WriteText;
 
 // A fresh temporary folder as the working directory, and a clean headless kit.
 class KitTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/grandulo_kit_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        ASSERT_NE(getcwd(oldDir_, sizeof oldDir_), nullptr);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        folder_.emplace("kit");
+        ASSERT_FALSE(folder_->Path().empty());
         HeadlessConfig config;
         ASSERT_TRUE(UseHeadless(config));
         ResetKitForTests();
@@ -37,20 +39,10 @@ class KitTest : public ::testing::Test {
     void TearDown() override {
         EndKit();
         ResetKitForTests();
-        ASSERT_EQ(chdir(oldDir_), 0);
-        std::string command = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        folder_.reset();
     }
 
-    static void WriteFile(const char* name, const std::string& bytes) {
-        FILE* f = std::fopen(name, "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-
-    std::string dir_;
-    char oldDir_[4096] = {};
+    std::optional<testsupport::TempFolder> folder_;
 };
 
 // ---- Data files ----
@@ -96,7 +88,7 @@ TEST_F(KitTest, ReadLineSplitsOnCrLfOnly) {
         {"buffer of one byte", "\r\n", 1, {""}},
     };
     for (const LineCase& c : cases) {
-        WriteFile("case.txt", c.content);
+        WriteText("case.txt", c.content);
         int end = 0;
         EXPECT_EQ(ReadAll("case.txt", c.size, &end), c.lines) << c.name;
         EXPECT_EQ(end, -1) << c.name;
@@ -107,7 +99,7 @@ TEST_F(KitTest, ReadLineCrossesItsInternalBufferAndKeepsReturningEnd) {
     // The CR LF straddles the reader's 4096-byte buffer.
     std::string first(4095, 'q');
     std::string second(9000, 'r');
-    WriteFile("big.txt", first + "\r\n" + second + "\r\n");
+    WriteText("big.txt", first + "\r\n" + second + "\r\n");
     EXPECT_EQ(ReadAll("big.txt", 20000), (std::vector<std::string>{first, second}));
 
     int file = OpenDataFile("big.txt");
@@ -122,7 +114,7 @@ TEST_F(KitTest, ReadLineCrossesItsInternalBufferAndKeepsReturningEnd) {
 
 TEST_F(KitTest, OpenDataFileTakesGamePathsAndFailsWithZero) {
     ASSERT_EQ(mkdir("data", 0755), 0);
-    WriteFile("data/t.csv", "1\r\n");
+    WriteText("data/t.csv", "1\r\n");
     EXPECT_EQ(ReadAll("data\\t.csv", 10), std::vector<std::string>{"1"});
     EXPECT_EQ(OpenDataFile("data\\missing.csv"), 0);
     EXPECT_EQ(OpenDataFile(nullptr), 0);
@@ -480,7 +472,7 @@ TEST_F(KitTest, NoRasterKeepsHandlesButDrawsNothing) {
 // ---- Headless passes, pad script, clock and shots ----
 
 TEST_F(KitTest, PadScriptDrivesEachPass) {
-    WriteFile("pad.txt", "10\n0x20*3\n# a comment line\n\n  esc  \nESC*2\n8 # trailing comment\n"
+    WriteText("pad.txt", "10\n0x20*3\n# a comment line\n\n  esc  \nESC*2\n8 # trailing comment\n"
                          "FFFFFFFF\n");
     HeadlessConfig config;
     config.padPath = "pad.txt";
@@ -509,7 +501,7 @@ TEST_F(KitTest, BadPadScriptsAreRefused) {
     const char* bad[] = {"zz\n",        "10*0\n",  "10*\n",    "10*x\n",
                          "123456789\n", "10 20\n", "esc*-1\n", "0x\n"};
     for (const char* text : bad) {
-        WriteFile("bad.txt", text);
+        WriteText("bad.txt", text);
         HeadlessConfig config;
         config.padPath = "bad.txt";
         EXPECT_FALSE(UseHeadless(config)) << text;
@@ -631,13 +623,13 @@ void Passes(int n) {
 }
 
 TEST_F(KitTest, SoundLengthsComeFromTheFileHeaders) {
-    WriteFile("one.wav", Wav(22050, 1000));
-    WriteFile("track.mp3", Mp3(100));         // 100 * 1152 / 44100 s = 2612 ms
-    WriteFile("trimmed.mp3", Mp3(100, true)); // (115200 - 1576) / 44100 s = 2576 ms
-    WriteFile("junk.wav", "not a sound at all");
+    WriteText("one.wav", Wav(22050, 1000));
+    WriteText("track.mp3", Mp3(100));         // 100 * 1152 / 44100 s = 2612 ms
+    WriteText("trimmed.mp3", Mp3(100, true)); // (115200 - 1576) / 44100 s = 2576 ms
+    WriteText("junk.wav", "not a sound at all");
     EXPECT_EQ(LoadSound("junk.wav", 3), -1);
     // One stray frame header inside other data is not an MP3.
-    WriteFile("junk.mp3",
+    WriteText("junk.mp3",
               std::string(300, 'x') + std::string("\xff\xfb\x90\x00", 4) + std::string(1000, 'y'));
     EXPECT_EQ(LoadSound("junk.mp3", 3), -1);
     EXPECT_EQ(LoadSound("sound\\missing.wav", 3), -1);
@@ -668,7 +660,7 @@ TEST_F(KitTest, SoundLengthsComeFromTheFileHeaders) {
 }
 
 TEST_F(KitTest, LoopsPlayUntilStoppedAndResumeWhereTheyStopped) {
-    WriteFile("track.mp3", Mp3(100)); // 2612 ms
+    WriteText("track.mp3", Mp3(100)); // 2612 ms
     Passes(1);
     int h = LoadSound("track.mp3", 3);
     ASSERT_GE(h, 0);
@@ -700,7 +692,7 @@ TEST_F(KitTest, LoopsPlayUntilStoppedAndResumeWhereTheyStopped) {
 }
 
 TEST_F(KitTest, AnEffectSoundsAtMostThreeTimesAndAFourthRestartsTheOldest) {
-    WriteFile("fx.wav", Wav(11025, 1000));
+    WriteText("fx.wav", Wav(11025, 1000));
     Passes(1);
     int h = LoadSound("fx.wav", 3);
     ASSERT_GE(h, 0);

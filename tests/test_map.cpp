@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/kit.h"
 #include "shell/game_state.h"
+#include "support.h"
 #include "world/map.h"
 
 namespace fs = std::filesystem;
@@ -26,23 +28,19 @@ class MapFiles : public ::testing::Test {
     void SetUp() override {
         ResetAllGameState();
         ResetKitForTests();
-        old = fs::current_path();
-        char pattern[] = "/tmp/grandulo-map-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        folder.emplace("map");
+        dir = folder->Path();
+        ASSERT_FALSE(dir.empty());
         fs::create_directories(dir / "data");
-        fs::current_path(dir);
     }
     void TearDown() override {
-        fs::current_path(old);
-        fs::remove_all(dir);
+        folder.reset();
         ResetKitForTests();
         ResetAllGameState();
     }
     // Writes data/<name> with CR LF line ends.
     void Write(const std::string& name, const std::vector<std::string>& lines) {
-        std::ofstream out(dir / "data" / name, std::ios::binary);
-        for (const std::string& l : lines) out << l << "\r\n";
+        testsupport::WriteCrLfLines(dir / "data" / name, lines);
     }
     // A map file: first line, 15 tile rows, separator, 15 object rows (cut to `count` lines).
     static std::vector<std::string> MapLines(const std::string& first, const std::string& tileRow,
@@ -60,7 +58,8 @@ class MapFiles : public ::testing::Test {
         game.area = area;
         return LoadStageMap(game);
     }
-    fs::path old, dir;
+    std::optional<testsupport::TempFolder> folder;
+    fs::path dir;
 };
 
 TEST_F(MapFiles, ReadsTilesObjectsAndAreaParameters) {

@@ -347,7 +347,7 @@ TEST_F(Menus, StageResultWithAttackHeldAddsEachBonusInOneFrame) {
 }
 
 TEST_F(Menus, StageResultWaitsForTheJingleUnlessAttackIsHeld) {
-    WriteWav("jingle.wav", 3000);
+    WriteSilentWav("jingle.wav", 3000);
     musicSlot[4] = LoadSound("jingle.wav", 3);
     ASSERT_GE(musicSlot[4], 0);
 

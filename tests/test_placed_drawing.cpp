@@ -2,9 +2,6 @@
 // blinking and its countdown, and the fixed objects' removal off view.
 #include <gtest/gtest.h>
 
-#include <png.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -12,16 +9,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "effects/bolts.h"
 #include "enemy_world.h"
+#include "fixtures/world/png_writer.h"
 #include "platform/kit.h"
+#include "support.h"
 #include "world/camera.h"
 #include "world/map.h"
 #include "world/placed.h"
 
 using namespace enemytest;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -31,13 +33,6 @@ uint32_t LeftColour(int i) {
 }
 uint32_t RightColour(int i) {
     return MakeColor(10 + i * 20, 200, 90);
-}
-
-void WriteFile(const std::string& path, const char* text) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fputs(text, f);
-    std::fclose(f);
 }
 
 // Paints a strip of `across` x `down` cells of size w x h and saves it as a PNG.
@@ -59,17 +54,13 @@ class PlacedDrawing : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetKitForTests();
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        oldDir = cwd;
-        char templ[] = "/tmp/grandulo_placed_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        ASSERT_EQ(system("mkdir -p media data"), 0);
+        folder.emplace("placed");
+        ASSERT_FALSE(folder->Path().empty());
+        fs::create_directories("media");
+        fs::create_directories("data");
         WriteStrip("media/teki1.png", 3, 4, 16, 16);
-        WriteFile("data/tekidata.csv", "0\r\nheader\r\n");
-        WriteFile("data/boltdata.csv", "0\r\nheader\r\n");
+        testsupport::WriteText("data/tekidata.csv", "0\r\nheader\r\n");
+        testsupport::WriteText("data/boltdata.csv", "0\r\nheader\r\n");
         world.Begin();
         ASSERT_TRUE(LoadTypeTables());
         ClearScreen();
@@ -77,8 +68,7 @@ class PlacedDrawing : public ::testing::Test {
     void TearDown() override {
         world.End();
         ResetKitForTests();
-        EXPECT_EQ(chdir(oldDir.c_str()), 0);
-        std::system(("rm -rf " + dir).c_str());
+        folder.reset();
     }
     // A type row drawing from the 16x16 test strip (enemy picture set 0).
     static TypeRow& Row(int32_t kind, int32_t pictureRow) {
@@ -98,7 +88,7 @@ class PlacedDrawing : public ::testing::Test {
         return enemies[0];
     }
     World world;
-    std::string oldDir, dir;
+    std::optional<testsupport::TempFolder> folder;
 };
 
 TEST_F(PlacedDrawing, EnemiesDrawTheirFrameCellMirroredOnlyFacingLeft) {
@@ -254,26 +244,11 @@ struct Rgb {
 };
 
 bool WritePngFile(const std::string& path, int w, int h, const std::vector<Rgb>& px) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < h; ++y)
-        png_write_row(png, reinterpret_cast<png_const_bytep>(&px[static_cast<size_t>(y * w)]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return true;
+    std::vector<uint32_t> pixels(px.size());
+    for (size_t i = 0; i < px.size(); ++i)
+        pixels[i] =
+            static_cast<uint32_t>(px[i].r) << 16 | static_cast<uint32_t>(px[i].g) << 8 | px[i].b;
+    return testpng::Write(path, w, h, pixels);
 }
 
 constexpr Rgb Magenta{255, 0, 255};
@@ -352,14 +327,10 @@ class EnemyStage : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetKitForTests();
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        oldDir = cwd;
-        char templ[] = "/tmp/grandulo_stage_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        ASSERT_EQ(system("mkdir -p media data"), 0);
+        folder.emplace("stage");
+        ASSERT_FALSE(folder->Path().empty());
+        fs::create_directories("media");
+        fs::create_directories("data");
         using namespace stage;
         ASSERT_TRUE(
             CopyFile(std::string(GRANDULO_SOURCE_DIR) + "/data/tekidata.csv", "data/tekidata.csv"));
@@ -396,12 +367,11 @@ class EnemyStage : public ::testing::Test {
         boltTypes = savedBolts;
         ResetAllGameState();
         ResetKitForTests();
-        EXPECT_EQ(chdir(oldDir.c_str()), 0);
-        std::system(("rm -rf " + dir).c_str());
+        folder.reset();
     }
     std::array<TypeRow, EnemyTypeCapacity> savedTypes{};
     std::array<TypeRow, BoltTypeCapacity> savedBolts{};
-    std::string oldDir, dir;
+    std::optional<testsupport::TempFolder> folder;
 };
 
 // One screen: floor on rows 12..14, high side walls, a one-tile ledge, a floating block, a

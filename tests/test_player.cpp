@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "player/player.h"
 #include "shell/game_state.h"
 #include "shell/input.h"
+#include "support.h"
 #include "world/camera.h"
 #include "world/collision.h"
 #include "world/map.h"
@@ -489,16 +491,14 @@ class Walkthrough : public ::testing::Test {
     void SetUp() override {
         ResetAllGameState();
         ResetKitForTests();
-        old = fs::current_path();
-        char pattern[] = "/tmp/grandulo-walk-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        folder.emplace("walk");
+        dir = folder->Path();
+        ASSERT_FALSE(dir.empty());
         fs::create_directories(dir / "data");
         fs::create_directories(dir / "media");
         fs::copy_file(fs::path(GRANDULO_SOURCE_DIR) / "tests/fixtures/world/walk/data/map1-1.csv",
                       dir / "data/map1-1.csv");
         WriteWalkPictures(dir / "media");
-        fs::current_path(dir);
         LoadWorldPictures();
         LoadHeroPictures();
         PlayerReset(player);
@@ -508,8 +508,7 @@ class Walkthrough : public ::testing::Test {
         PlacePlayerAtStart(game);
     }
     void TearDown() override {
-        fs::current_path(old);
-        fs::remove_all(dir);
+        folder.reset();
         ResetKitForTests();
         ResetAllGameState();
     }
@@ -541,7 +540,8 @@ class Walkthrough : public ::testing::Test {
         WriteFramePng((std::string("/tmp/grandulo-walk-") + name + ".png").c_str());
     }
     InputState in{};
-    fs::path old, dir;
+    std::optional<testsupport::TempFolder> folder;
+    fs::path dir;
 };
 
 TEST_F(Walkthrough, WalksJumpsClimbsAndLeavesTheArea) {

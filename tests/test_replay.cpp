@@ -58,7 +58,7 @@ TEST_F(Replay, ARecordingOf1234PlayFramesBecomes0Rep) {
     ASSERT_EQ(game.replayFrame, 1234u);
 
     WriteReplay();
-    const std::string bytes = ReadBytes("0.rep");
+    const std::string bytes = ReadText("0.rep");
     const std::string header = Header(4, 8765, 1234);
     ASSERT_EQ(bytes.size(), header.size() + 1234);
     EXPECT_EQ(bytes.substr(0, header.size()), header);
@@ -95,8 +95,8 @@ TEST_F(Replay, TheFirstFreeNumberIsTaken) {
         ReplayBuffer[0] = 1;
         ReplayBuffer[1] = 2;
         WriteReplay();
-        EXPECT_EQ(ReadBytes(c.expected), Header(0, 0, 2) + "\x01\x02") << c.expected;
-        for (int n : c.present) EXPECT_EQ(ReadBytes(std::to_string(n) + ".rep"), "old");
+        EXPECT_EQ(ReadText(c.expected), Header(0, 0, 2) + "\x01\x02") << c.expected;
+        for (int n : c.present) EXPECT_EQ(ReadText(std::to_string(n) + ".rep"), "old");
     }
 }
 
@@ -107,7 +107,7 @@ TEST_F(Replay, NothingIsWrittenWhenAllHundredNamesAreTaken) {
     int files = 0;
     for (const auto& entry : fs::directory_iterator(".")) {
         ++files;
-        EXPECT_EQ(ReadBytes(entry.path()), "x") << entry.path();
+        EXPECT_EQ(ReadText(entry.path()), "x") << entry.path();
     }
     EXPECT_EQ(files, 100);
 }
@@ -116,7 +116,7 @@ TEST_F(Replay, AnEmptyRecordingIsJustTheHeader) {
     game.mode = 7;
     game.replaySeed = 10000;
     WriteReplay();
-    EXPECT_EQ(ReadBytes("0.rep"), "7\n10000\n0\n");
+    EXPECT_EQ(ReadText("0.rep"), "7\n10000\n0\n");
 }
 
 TEST_F(Replay, ReadingAReplaySetsModeLengthInputAndTheSeed) {
@@ -200,7 +200,7 @@ TEST_F(Replay, SaveFileRoundTripsInItsTextForm) {
     hiScore = 654321;
     game.progress = 4;
     WriteSaveData();
-    EXPECT_EQ(ReadBytes("save/save.dat"), "654321\r\n4\r\n");
+    EXPECT_EQ(ReadText("save/save.dat"), "654321\r\n4\r\n");
     EXPECT_FALSE(fs::exists("save/save.dat.tmp"));
     hiScore = 0;
     game.progress = 0;

@@ -10,7 +10,6 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,25 +25,17 @@
 #include "shell/replay.h"
 #include "shell/runner.h"
 #include "shell/scenes.h"
+#include "support.h"
 #include "world/camera.h"
 #include "world/collision.h"
 #include "world/map.h"
 
 namespace fs = std::filesystem;
+using testsupport::ProgramRun;
+using testsupport::ReadText;
+using testsupport::WriteText;
 
 namespace {
-
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteWhole(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 // The raw text of a JSON member: a number, or a string with its quotes.
 std::string Field(const std::string& json, const std::string& key) {
@@ -282,12 +273,6 @@ TEST(StateHash, PaddingUnusedBytesAndAddressesDoNotCount) {
 
 // ---- The built program ----
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 class RunnerProgram : public ::testing::Test {
   protected:
     fs::path dir;
@@ -306,21 +291,13 @@ class RunnerProgram : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     ProgramRun Start(const std::string& arguments) {
-        const std::string command = "cd '" + dir.string() +
-                                    "' && ASAN_OPTIONS=detect_leaks=0 '" GRANDULO_EXE "' " +
-                                    arguments + " > out.txt 2> err.txt";
-        ProgramRun run;
-        int raw = std::system(command.c_str());
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = ReadWhole(dir / "out.txt");
-        run.err = ReadWhole(dir / "err.txt");
-        return run;
+        return testsupport::RunProgram(dir, arguments);
     }
     // A replay of `frames` recorded frames, every one holding `bits`.
     void WriteReplay(const char* name, int frames, uint8_t bits) {
         std::string text = "0\n7\n" + std::to_string(frames) + "\n";
         text.append(static_cast<size_t>(frames), static_cast<char>(bits));
-        WriteWhole(dir / name, text);
+        WriteText(dir / name, text);
     }
 };
 
@@ -372,7 +349,7 @@ TEST_F(RunnerProgram, HeadlessRunPrintsTheSummaryAndWritesTheShot) {
     EXPECT_EQ(hash.find_first_not_of("0123456789abcdef", 1), 17u) << hash;
 
     for (const char* name : {"shot.png", "last.png"}) {
-        const std::string png = ReadWhole(dir / name);
+        const std::string png = ReadText(dir / name);
         ASSERT_GE(png.size(), 24u) << name;
         EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
         auto be32 = [&](size_t at) {
@@ -384,7 +361,7 @@ TEST_F(RunnerProgram, HeadlessRunPrintsTheSummaryAndWritesTheShot) {
         EXPECT_EQ(be32(20), 240);
     }
     // The first run creates the key file with its defaults and the save file.
-    EXPECT_EQ(ReadWhole(dir / "save/keycon.dat"), "8\r\n1\r\n2\r\n4\r\n16\r\n32\r\n64\r\n128\r\n");
+    EXPECT_EQ(ReadText(dir / "save/keycon.dat"), "8\r\n1\r\n2\r\n4\r\n16\r\n32\r\n64\r\n128\r\n");
     EXPECT_TRUE(fs::exists(dir / "save/save.dat"));
 
     // The same run again gives the same state; another clock seeds another generator.
@@ -403,7 +380,7 @@ TEST_F(RunnerProgram, ReplayIsTracedFrameByFrameUntilItEnds) {
     EXPECT_EQ(Field(summary, "playFrames"), "31");
     EXPECT_EQ(Field(summary, "mode"), "0");
 
-    const std::vector<std::string> trace = Lines(ReadWhole(dir / "trace.jsonl"));
+    const std::vector<std::string> trace = Lines(ReadText(dir / "trace.jsonl"));
     ASSERT_EQ(trace.size(), 31u);
     const char* const keys[] = {"frame",     "scene",        "stage",       "area",   "x",
                                 "y",         "vy",           "state",       "facing", "life",
@@ -439,7 +416,7 @@ TEST_F(RunnerProgram, ReplayIsTracedFrameByFrameUntilItEnds) {
 
     // A second playback traces the very same frames.
     ProgramRun again = Start("--headless --frames 1000 --trace trace2.jsonl 1.rep");
-    EXPECT_EQ(ReadWhole(dir / "trace2.jsonl"), ReadWhole(dir / "trace.jsonl"));
+    EXPECT_EQ(ReadText(dir / "trace2.jsonl"), ReadText(dir / "trace.jsonl"));
     EXPECT_EQ(again.out, run.out);
 }
 
@@ -454,7 +431,7 @@ TEST_F(RunnerProgram, ReplayPathLongerThanItsFieldIsRefusedNotCut) {
 }
 
 TEST_F(RunnerProgram, EscapeOnTheFirstPassEndsBeforeAnythingIsShown) {
-    WriteWhole(dir / "pad.txt", "esc # held at start-up\n");
+    WriteText(dir / "pad.txt", "esc # held at start-up\n");
     ProgramRun run = Start("--headless --pad pad.txt --shot 1:first.png");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Field(run.out, "passes"), "1");

@@ -16,6 +16,7 @@
 #include "world/map.h"
 
 using namespace scene_test;
+using testsupport::ReadLines;
 
 namespace {
 
@@ -64,7 +65,7 @@ class Scenes : public ::testing::Test {
     static void LoadStandInMusic() {
         for (int slot = 1; slot <= 4; ++slot) {
             const std::string name = "m" + std::to_string(slot) + ".wav";
-            WriteWav(name, 60000);
+            WriteSilentWav(name, 60000);
             musicSlot[slot] = LoadSound(name.c_str(), 3);
         }
     }
@@ -532,7 +533,7 @@ TEST_F(Scenes, PauseGiveUpSavesAndOffersTheReplayOnlyWithoutContinues) {
         EXPECT_EQ(Scene, c.next);
         EXPECT_EQ(game.progress, 3);
         EXPECT_EQ(fs::exists("save/save.dat"), c.saved);
-        if (c.saved) EXPECT_EQ(ReadBytes("save/save.dat"), "4200\r\n3\r\n");
+        if (c.saved) EXPECT_EQ(ReadText("save/save.dat"), "4200\r\n3\r\n");
         if (c.next == SceneId::Title) EXPECT_EQ(player.life, 0);
     }
 }
@@ -599,7 +600,7 @@ TEST_F(Scenes, ContinueAndGiveUpAtTheGameOverScreen) {
         ChooseRow(2, 60, 2);
         UpdateGameOver();
         EXPECT_EQ(Scene, c.next);
-        EXPECT_EQ(ReadBytes("save/save.dat"), "77\r\n3\r\n") << "written even during playback";
+        EXPECT_EQ(ReadText("save/save.dat"), "77\r\n3\r\n") << "written even during playback";
     }
 }
 
@@ -669,7 +670,7 @@ TEST_F(Scenes, EndingRaisesProgressToSevenAndSaves) {
     EXPECT_EQ(frames, 121);
     EXPECT_EQ(Scene, SceneId::SaveReplay);
     EXPECT_EQ(game.progress, 7);
-    EXPECT_EQ(ReadBytes("save/save.dat"), "123456\r\n7\r\n");
+    EXPECT_EQ(ReadText("save/save.dat"), "123456\r\n7\r\n");
 
     fs::remove("save/save.dat");
     game.replayPlayback = 1;
@@ -801,13 +802,6 @@ int64_t Field(const std::string& json, const std::string& key) {
     return std::strtoll(json.c_str() + at + tag.size(), nullptr, 10);
 }
 
-std::vector<std::string> Lines(const fs::path& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 // The fixture game: a 40-column first area, a 20-column second one, and boss areas where the
 // boss stands still and falls to one blow. Stage 2 has a first area and a boss area.
 class SceneRuns : public ::testing::Test {
@@ -821,11 +815,10 @@ class SceneRuns : public ::testing::Test {
     // Runs the program headless in the folder; returns its summary line.
     std::string Run(const std::string& pad, const std::string& arguments) {
         WriteText("pad.txt", pad);
-        const std::string command = "ASAN_OPTIONS=detect_leaks=0 '" GRANDULO_EXE
-                                    "' --headless --no-raster --pad pad.txt " +
-                                    arguments + " > out.txt 2> err.txt";
-        status = std::system(command.c_str());
-        const std::vector<std::string> out = Lines("out.txt");
+        status = testsupport::RunProgram(folder.Path(),
+                                         "--headless --no-raster --pad pad.txt " + arguments)
+                     .status;
+        const std::vector<std::string> out = ReadLines("out.txt");
         return out.empty() ? std::string() : out.back();
     }
     void Progress(int32_t progress) {
@@ -885,7 +878,7 @@ TEST_F(SceneRuns, KeyConfigurationTakesEightNewKeysAndTheyWorkAtOnce) {
 
     std::string summary = Run(PadScript(pad), "--frames " + std::to_string(oldAttackPass + 65));
     EXPECT_EQ(Field(summary, "scene"), 0) << summary;
-    EXPECT_EQ(ReadBytes("save/keycon.dat"),
+    EXPECT_EQ(ReadText("save/keycon.dat"),
               "256\r\n512\r\n1024\r\n2048\r\n8192\r\n16384\r\n32768\r\n65536\r\n");
     fs::remove("save/keycon.dat"); // the second run starts from the default keys again
     summary = Run(PadScript(pad), "--frames " + std::to_string(newAttackPass + 61));
@@ -913,18 +906,18 @@ TEST_F(SceneRuns, LostLivesGameOverContinueAndGiveUp) {
     const std::vector<Segment> pad = {{0, 1},    {0x10, 1},    {0, 2700}, {0x10, 1},  // continue
                                       {0, 2700}, {PadDown, 1}, {0, 1},    {0x10, 1}}; // give up
     const std::string summary = Run(PadScript(pad), "--trace trace.jsonl");
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(Field(summary, "scene"), 13) << summary;
     EXPECT_EQ(Field(summary, "continues"), 1);
     EXPECT_EQ(Field(summary, "lives"), 0);
     EXPECT_EQ(Field(summary, "progress"), 1);
-    EXPECT_EQ(ReadBytes("save/save.dat"), "0\r\n1\r\n");
+    EXPECT_EQ(ReadText("save/save.dat"), "0\r\n1\r\n");
     EXPECT_FALSE(fs::exists("0.rep")) << "a game with a continue is not offered for saving";
 
     // Each life ends by time-out in area 1 and the area starts over with a fresh clock.
     std::vector<int64_t> livesAtDeath;
     int64_t lastAreaFrames = 0;
-    for (const std::string& line : Lines("trace.jsonl")) {
+    for (const std::string& line : ReadLines("trace.jsonl")) {
         if (Field(line, "scene") == 3) {
             livesAtDeath.push_back(Field(line, "lives"));
             EXPECT_EQ(Field(line, "areaFrames"), 720);
@@ -942,7 +935,7 @@ TEST_F(SceneRuns, GameOverGiveUpWithoutContinueOffersTheReplay) {
                                       {PadDown, 1}, {0, 1},    {0x10, 1}, {0, 80}}; // end
     const std::string summary = Run(PadScript(pad), "--frames 2950");
     EXPECT_EQ(Field(summary, "scene"), 0) << summary;
-    EXPECT_EQ(ReadBytes("save/save.dat"), "0\r\n1\r\n");
+    EXPECT_EQ(ReadText("save/save.dat"), "0\r\n1\r\n");
     EXPECT_FALSE(fs::exists("0.rep")) << "END chosen";
 }
 
@@ -960,7 +953,7 @@ TEST_F(SceneRuns, StageClearCountsTheBonusesFasterWithAttackHeld) {
     // The boss fell to the blow, the clocks stopped, and 120 frames after its last explosion
     // the result screen came.
     int64_t defeatFrame = -1, resultFrame = -1, stoppedAt = -1;
-    for (const std::string& line : Lines("trace.jsonl")) {
+    for (const std::string& line : ReadLines("trace.jsonl")) {
         if (defeatFrame < 0 && Field(line, "area") == 3 && Field(line, "bossLife") <= 0 &&
             Field(line, "score") > 0) {
             defeatFrame = Field(line, "frame");
@@ -992,7 +985,7 @@ TEST_F(SceneRuns, BossRushGoesFromBossToBossWithOneLife) {
     EXPECT_EQ(Field(summary, "stage"), 2);
     EXPECT_EQ(Field(summary, "area"), 3);
     EXPECT_EQ(Field(summary, "lives"), 1);
-    const std::vector<std::string> trace = Lines("trace.jsonl");
+    const std::vector<std::string> trace = ReadLines("trace.jsonl");
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(Field(trace.front(), "area"), 3);
     EXPECT_EQ(Field(trace.front(), "bossLife"), 1);
@@ -1018,14 +1011,14 @@ TEST_F(SceneRuns, APlayThroughSavedAsAReplayPlaysBackFrameForFrame) {
                                             {0, 80}}});
     const std::string summary = Run(PadScript(pad), "--frames 1500 --trace record.jsonl");
     EXPECT_EQ(Field(summary, "scene"), 0) << summary;
-    EXPECT_EQ(ReadBytes("save/save.dat"), std::to_string(Field(summary, "hiScore")) + "\r\n2\r\n");
-    const std::vector<std::string> recorded = Lines("record.jsonl");
+    EXPECT_EQ(ReadText("save/save.dat"), std::to_string(Field(summary, "hiScore")) + "\r\n2\r\n");
+    const std::vector<std::string> recorded = ReadLines("record.jsonl");
     ASSERT_GT(recorded.size(), 600u);
     const uint32_t n = static_cast<uint32_t>(recorded.size());
     EXPECT_EQ(Field(recorded.back(), "scene"), 4) << "the last recorded frame opened the pause";
 
     // 0.rep: mode, seed and frame count on three lines, then one byte a frame.
-    const std::string file = ReadBytes("0.rep");
+    const std::string file = ReadText("0.rep");
     const size_t line1 = file.find('\n');
     const size_t line2 = file.find('\n', line1 + 1);
     const size_t line3 = file.find('\n', line2 + 1);
@@ -1039,10 +1032,10 @@ TEST_F(SceneRuns, APlayThroughSavedAsAReplayPlaysBackFrameForFrame) {
 
     // Played back: the same frames, then one more, then the program ends by itself.
     const std::string played = Run("", "--trace playback.jsonl 0.rep");
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(Field(played, "scene"), 13) << played;
     EXPECT_EQ(Field(played, "playFrames"), n + 1);
-    const std::vector<std::string> back = Lines("playback.jsonl");
+    const std::vector<std::string> back = ReadLines("playback.jsonl");
     ASSERT_EQ(back.size(), n + 1);
     for (uint32_t i = 0; i + 1 < n; ++i) ASSERT_EQ(back[i], recorded[i]) << "frame " << i;
     // The recording paused on its last frame; the playback, with no live Pause, does not.
@@ -1055,7 +1048,7 @@ TEST_F(SceneRuns, APlayThroughSavedAsAReplayPlaysBackFrameForFrame) {
     // And again: the same summary, state hash included.
     const std::string again = Run("", "--trace playback2.jsonl 0.rep");
     EXPECT_EQ(again, played);
-    EXPECT_EQ(Lines("playback2.jsonl"), back);
+    EXPECT_EQ(ReadLines("playback2.jsonl"), back);
 }
 
 } // namespace

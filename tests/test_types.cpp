@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "fixtures/world/png_writer.h"
 #include "platform/kit.h"
 #include "shell/game_state.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
 
@@ -29,25 +31,21 @@ class TypeTables : public ::testing::Test {
         ResetKitForTests();
         enemyTypes.fill(TypeRow{});
         boltTypes.fill(TypeRow{});
-        old = fs::current_path();
-        char pattern[] = "/tmp/grandulo-types-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        folder.emplace("types");
+        dir = folder->Path();
+        ASSERT_FALSE(dir.empty());
         fs::create_directories(dir / "data");
         fs::create_directories(dir / "media");
-        fs::current_path(dir);
     }
     void TearDown() override {
-        fs::current_path(old);
-        fs::remove_all(dir);
+        folder.reset();
         enemyTypes.fill(TypeRow{});
         boltTypes.fill(TypeRow{});
         ResetKitForTests();
         ResetAllGameState();
     }
     void Write(const std::string& name, const std::vector<std::string>& lines) {
-        std::ofstream out(dir / "data" / name, std::ios::binary);
-        for (const std::string& l : lines) out << l << "\r\n";
+        testsupport::WriteCrLfLines(dir / "data" / name, lines);
     }
     void CopyFixtures() {
         fs::copy_file(FixtureDir / "data/tekidata.csv", dir / "data/tekidata.csv");
@@ -64,7 +62,8 @@ class TypeTables : public ::testing::Test {
         err = testing::internal::GetCapturedStderr();
         return ok;
     }
-    fs::path old, dir;
+    std::optional<testsupport::TempFolder> folder;
+    fs::path dir;
     std::string err;
 };
 
