@@ -259,13 +259,7 @@ void UpdateAreaExit() {
     SetBlend(BlendNone, 0);
     if (fadeLevel > 0) return;
 
-    camera.camX = 0;
-    camera.camY = 0;
-    lastSpawnColumn = 0;
-    game.effectActive = 0;
-    game.effectStep = 0;
-    game.bossGaugeKind = 0;
-    game.areaFrames = 0;
+    ResetAreaStart();
     game.area = NextArea(game.exitKind, game.area);
 
     PlayMusic(AreaMusicSlot(), 1);

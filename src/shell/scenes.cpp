@@ -177,15 +177,19 @@ void UpdatePracticeSelect() {
     Scene = SceneId::StageIntro;
 }
 
+void ResetAreaStart() {
+    camera.camX = 0;
+    camera.camY = 0;
+    lastSpawnColumn = 0;
+    game.effectActive = 0;
+    game.effectStep = 0;
+    game.bossGaugeKind = 0;
+    game.areaFrames = 0;
+}
+
 void UpdateStageIntro() {
     if (game.sceneTimer == 0) {
-        camera.camX = 0;
-        camera.camY = 0;
-        lastSpawnColumn = 0;
-        game.effectActive = 0;
-        game.effectStep = 0;
-        game.bossGaugeKind = 0;
-        game.areaFrames = 0;
+        ResetAreaStart();
         enemies[0].life = 0;
     }
     DrawHud(player, enemies[0]);

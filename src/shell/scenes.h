@@ -19,6 +19,9 @@ float ComputeShakeOffset(int32_t timer);
 void DrawStageWorld(bool noBlink, bool withAttacks);
 // The hero's movement state cleared for the next stage or boss (life and sword level kept).
 void ResetHeroForNextStage();
+// What every area starts from: the camera at the origin, the spawner's scan from column 0,
+// no stage effect, no boss gauge and the area clock at 0.
+void ResetAreaStart();
 // The area an exit leads to: exitKind 1 the area's exit, 2 a side door.
 int32_t NextArea(int32_t exitKind, int32_t area);
 
