@@ -16,17 +16,6 @@ namespace {
 
 void NoBoltBehaviour(const BoltType&, Bolt&) {}
 
-// Cell counts of the five bolt picture sets, in set order.
-constexpr std::array<int, 5> BoltSetCells = {30, 18, 6, 42, 6};
-
-// How many cells the picture set behind `pictures` holds; 0 when it is none of ours.
-int CellsOf(const int* pictures) {
-    for (int s = 0; s < static_cast<int>(BoltSetCells.size()); ++s) {
-        if (pictures == BoltPictureSet(s)) return BoltSetCells[s];
-    }
-    return 0;
-}
-
 bool OffScreen(const BoltType& row, const Bolt& b) {
     const float sx = b.x - static_cast<float>(camera.camX);
     const float sy = b.y - static_cast<float>(camera.camY);
@@ -153,7 +142,7 @@ void DrawBolts() {
         const BoltType& row = boltTypes[static_cast<size_t>(b.kind)];
         if (row.pictures == nullptr) continue;
         const int cell = row.pictureRow * 6 + b.frame;
-        if (cell < 0 || cell >= CellsOf(row.pictures)) continue;
+        if (cell < 0 || cell >= PictureSetCells(row.pictures)) continue;
         const int sx = static_cast<int>(b.x - static_cast<float>(camera.camX));
         const int sy = static_cast<int>(b.y - static_cast<float>(camera.camY));
         if (b.dir == DirRight) {

@@ -44,6 +44,19 @@ const std::array<const int*, BoltPictureSets> boltSets = {
     tekitamaCells.data(), tekitama2x2Cells.data(), tekitama1x2Cells.data(),
     itemCells.data(),     kakusiCells.data(),
 };
+// How many cells each set holds, in the same order.
+constexpr std::array<int, EnemyPictureSets> enemySetCells = {
+    static_cast<int>(teki1Cells.size()), static_cast<int>(teki2Cells.size()),
+    static_cast<int>(teki3Cells.size()), static_cast<int>(teki4Cells.size()),
+    static_cast<int>(boss1Cells.size()), static_cast<int>(boss2Cells.size()),
+    static_cast<int>(boss3Cells.size()), static_cast<int>(chestCell.size()),
+    static_cast<int>(liftCells.size()),  static_cast<int>(boss4Cells.size()),
+};
+constexpr std::array<int, BoltPictureSets> boltSetCells = {
+    static_cast<int>(tekitamaCells.size()),    static_cast<int>(tekitama2x2Cells.size()),
+    static_cast<int>(tekitama1x2Cells.size()), static_cast<int>(itemCells.size()),
+    static_cast<int>(kakusiCells.size()),
+};
 
 constexpr int LineBufferSize = 200;
 constexpr int RowValues = 17;
@@ -154,6 +167,15 @@ const int* EnemyPictureSet(int set) {
 }
 const int* BoltPictureSet(int set) {
     return set >= 0 && set < BoltPictureSets ? boltSets[set] : nullptr;
+}
+
+int PictureSetCells(const int* pictures) {
+    if (pictures == nullptr) return 0;
+    for (int set = 0; set < EnemyPictureSets; ++set)
+        if (enemySets[set] == pictures) return enemySetCells[set];
+    for (int set = 0; set < BoltPictureSets; ++set)
+        if (boltSets[set] == pictures) return boltSetCells[set];
+    return 0;
 }
 
 bool LoadTypeTables() {

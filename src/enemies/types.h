@@ -20,3 +20,6 @@ bool LoadTypeTables();
 // The cell handles of enemy picture set 0..9 / bolt picture set 0..4 (nullptr outside).
 const int* EnemyPictureSet(int set);
 const int* BoltPictureSet(int set);
+// Cells in the enemy or bolt picture set whose handles start at `pictures`; 0 for none or
+// unknown.
+int PictureSetCells(const int* pictures);

@@ -11,9 +11,6 @@
 
 namespace {
 
-// Cells in each enemy picture set, in set order.
-constexpr std::array<int, 10> enemySetCells = {12, 36, 6, 9, 6, 3, 6, 1, 6, 3};
-
 constexpr TypeRow NoType{};
 
 const TypeRow& TypeOf(int32_t kind) {
@@ -37,13 +34,6 @@ int ScreenY(float y, float shake) {
 }
 
 } // namespace
-
-int PictureSetCells(const int* pictures) {
-    if (pictures == nullptr) return 0;
-    for (int set = 0; set < static_cast<int>(enemySetCells.size()); ++set)
-        if (EnemyPictureSet(set) == pictures) return enemySetCells[set];
-    return 0;
-}
 
 void DrawFixedObjects(float shake) {
     for (Body& f : fixedObjects) {
