@@ -106,17 +106,7 @@ inline void UsePad(const std::vector<int32_t>& passes) {
     ASSERT_TRUE(UseHeadless(config));
 }
 
-// Default key masks: the arrows and buttons 1..4 mean the eight actions.
-inline void DefaultKeys() {
-    input.keyUp = PadUp;
-    input.keyDown = PadDown;
-    input.keyLeft = PadLeft;
-    input.keyRight = PadRight;
-    input.keyAttack = 0x10;
-    input.keyJump = 0x20;
-    input.keyShoot = 0x40;
-    input.keyPause = 0x80;
-}
+using testsupport::DefaultKeys;
 
 // Sets held and pressed as one frame of MapInput would from the given actions.
 inline void Actions(int32_t held) {

@@ -11,8 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/kit.h"
+#include "shell/game_state.h"
+#include "shell/input.h"
 
 namespace testsupport {
 
@@ -124,6 +129,41 @@ inline void WriteSilentWav(const fs::path& path, int ms) {
     b.resize(b.size() + dataBytes, 0);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// Base fixture: each test runs from a clean game and kit in a fresh working folder `dir`
+// that holds an empty save folder.
+class SaveFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_.emplace("game");
+        dir = folder_->Path();
+        fs::create_directories(dir / "save");
+        ResetAllGameState();
+        ResetKitForTests();
+    }
+    void TearDown() override {
+        folder_.reset();
+        ResetAllGameState();
+        ResetKitForTests();
+    }
+
+    fs::path dir;
+
+  private:
+    std::optional<TempFolder> folder_;
+};
+
+// Default key masks: the arrows and buttons 1..4 mean the eight actions.
+inline void DefaultKeys() {
+    input.keyUp = PadUp;
+    input.keyDown = PadDown;
+    input.keyLeft = PadLeft;
+    input.keyRight = PadRight;
+    input.keyAttack = 0x10;
+    input.keyJump = 0x20;
+    input.keyShoot = 0x40;
+    input.keyPause = 0x80;
 }
 
 // A headless pad script: one hex value a loop pass.

@@ -521,14 +521,7 @@ class PlayRun : public World {
         ASSERT_TRUE(LoadEffects());
         LoadWorldPictures();
 
-        input.keyUp = PadUp;
-        input.keyDown = PadDown;
-        input.keyLeft = PadLeft;
-        input.keyRight = PadRight;
-        input.keyAttack = 0x10;
-        input.keyJump = 0x20;
-        input.keyShoot = 0x40;
-        input.keyPause = 0x80;
+        testsupport::DefaultKeys();
         tileMap.width = 40;
         for (int r = 10; r < 15; ++r) FillTiles(r, 0, 39, combat::SolidTile);
         PlayerReset(player);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "platform/kit.h"
@@ -60,23 +59,8 @@ TEST(DisplaySettings, FromTheTwoLines) {
     }
 }
 
-class EntryFolder : public ::testing::Test {
+class EntryFolder : public testsupport::SaveFolderTest {
   protected:
-    std::optional<testsupport::TempFolder> folder;
-    fs::path dir;
-
-    void SetUp() override {
-        folder.emplace("entry");
-        dir = folder->Path();
-        fs::create_directories(dir / "save");
-        ResetAllGameState();
-        ResetKitForTests();
-    }
-    void TearDown() override {
-        folder.reset();
-        ResetAllGameState();
-        ResetKitForTests();
-    }
     void StartHeadless(const std::string& padScript, int64_t frames, const char* shotPath = nullptr,
                        int64_t shotPass = 0) {
         WriteText(dir / "pad.txt", padScript);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "platform/kit.h"
@@ -28,23 +27,8 @@ std::array<int32_t, 8> MasksInFileOrder() {
 }
 
 // Each test runs in its own folder with a save folder: the game reads relative paths.
-class InputTest : public ::testing::Test {
+class InputTest : public testsupport::SaveFolderTest {
   protected:
-    std::optional<testsupport::TempFolder> folder;
-    fs::path dir;
-
-    void SetUp() override {
-        folder.emplace("input");
-        dir = folder->Path();
-        fs::create_directories(dir / "save");
-        ResetAllGameState();
-        ResetKitForTests();
-    }
-    void TearDown() override {
-        folder.reset();
-        ResetAllGameState();
-        ResetKitForTests();
-    }
     // Headless kit whose pad reads the script, one line per loop pass.
     void StartWithPad(const std::string& script, bool raster = false) {
         WriteText(dir / "pad.txt", script);
