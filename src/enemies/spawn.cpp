@@ -95,6 +95,18 @@ void SpawnFromMap(GameState& g, const Body& hero) {
     lastSpawnColumn = c;
 }
 
+void ClearEnemyRunState(Body& e) {
+    e.vy = 0;
+    e.phase = 0;
+    e.guard = 0;
+    e.noHarm = 0;
+    e.blink = 0;
+    e.frame = 0;
+    e.age = 0;
+    e.delay = 0;
+    e.aux = 0;
+}
+
 void SpawnEnemy(int32_t type, int32_t row, int32_t col, int32_t facing, uint8_t fromMap) {
     if (!ValidType(type)) return;
     for (Body& e : enemies) {
@@ -108,15 +120,7 @@ void SpawnEnemy(int32_t type, int32_t row, int32_t col, int32_t facing, uint8_t 
         e.mapCol = col;
         e.mapRow = row;
         e.fromMap = fromMap;
-        e.vy = 0;
-        e.phase = 0;
-        e.guard = 0;
-        e.noHarm = 0;
-        e.blink = 0;
-        e.frame = 0;
-        e.age = 0;
-        e.delay = 0;
-        e.aux = 0;
+        ClearEnemyRunState(e);
         e.owner = nullptr;
         MarkSpawned(row, col);
         return;
@@ -220,15 +224,7 @@ void PlaceStageBoss(Body& slot, int32_t stage, GameState& g) {
     slot.kind = stage + 24;
     slot.life = enemyTypes[slot.kind].life;
     slot.inUse = 1;
-    slot.vy = 0;
-    slot.phase = 0;
-    slot.guard = 0;
-    slot.noHarm = 0;
-    slot.blink = 0;
-    slot.frame = 0;
-    slot.age = 0;
-    slot.delay = 0;
-    slot.aux = 0;
+    ClearEnemyRunState(slot);
     g.bossGaugeKind = stage == 6 ? 2 : stage == 7 ? 3 : 1;
     tileMap.objects[0][0] = EmptyCell;
 }

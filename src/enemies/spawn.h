@@ -18,6 +18,9 @@ extern int32_t lastSpawnColumn;
 void ClearAllPools();
 void SpawnFromMap(GameState& g, const Body& hero);
 void SpawnEnemy(int32_t type, int32_t row, int32_t col, int32_t facing, uint8_t fromMap);
+// A freshly placed enemy or boss: no fall speed, behaviour phase, guard, harm immunity, blink,
+// frame, age, delay or aux.
+void ClearEnemyRunState(Body& e);
 // Slot 1..49, or NoSlot when the pool is full.
 int32_t SpawnMapObject(int32_t row, int32_t col, int32_t type);
 void SpawnFixedObject(int32_t row, int32_t col, int32_t code);

@@ -29,15 +29,7 @@ void BringInSecondForm() {
     boss.life = enemyTypes[FinalBossSecondForm].life;
     boss.inUse = 1;
     boss.dir = DirLeft;
-    boss.phase = 0;
-    boss.guard = 0;
-    boss.vy = 0.0f;
-    boss.noHarm = 0;
-    boss.blink = 0;
-    boss.frame = 0;
-    boss.age = 0;
-    boss.delay = 0;
-    boss.aux = 0;
+    ClearEnemyRunState(boss);
     game.bossGaugeKind = 3;
     tileMap.objects[0][0] = EmptyCell;
 }
