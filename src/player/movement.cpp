@@ -77,10 +77,7 @@ int LoadHeroPictures() {
     return 1;
 }
 
-void PlayerReset(Body& hero) {
-    hero.life = 16;
-    hero.x = 0.0f;
-    hero.y = 0.0f;
+void ResetHeroMotion(Body& hero) {
     hero.vy = 0.0f;
     hero.state = HeroStanding;
     hero.attackTimer = 0;
@@ -90,6 +87,13 @@ void PlayerReset(Body& hero) {
     hero.moveDir = 0;
     hero.platform = nullptr;
     hero.facing = DirRight;
+}
+
+void PlayerReset(Body& hero) {
+    hero.life = 16;
+    hero.x = 0.0f;
+    hero.y = 0.0f;
+    ResetHeroMotion(hero);
     for (std::size_t i = 0; i < attackSlots.size(); ++i) {
         Body& slot = attackSlots[i];
         slot.x = 0.0f;

@@ -25,6 +25,9 @@ extern std::array<TypeRow, 3> attackShapes;
 // Movement (and the hero's own drawing).
 int LoadHeroPictures();
 void PlayerReset(Body& hero);
+// The hero standing still, facing right, with no attack, hurt or safe time running and on no
+// lift (his life and place are kept).
+void ResetHeroMotion(Body& hero);
 void PlacePlayerAtStart(const GameState& g);
 void UpdatePlayer(Body& hero, const InputState& in);
 int CollideWithPlatforms(Body& hero, float& dx, float& dy, bool carry);

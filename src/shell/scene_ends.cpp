@@ -48,7 +48,7 @@ void UpdateStageResult() {
     LoadStageMusic(game.stage);
     if (game.stage == 6) LoadMusicSlot(3, "music\\tw039.mp3");
     player.life = 16;
-    ResetHeroForNextStage();
+    ResetHeroMotion(player);
     Scene = SceneId::StageIntro;
 }
 

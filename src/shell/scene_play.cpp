@@ -57,7 +57,7 @@ ClearOutcome AdvanceStageClear() {
         ++game.stage;
         game.area = 3;
         if (game.stage == 6) LoadMusicSlot(3, "music\\tw039.mp3");
-        ResetHeroForNextStage();
+        ResetHeroMotion(player);
         Scene = SceneId::StageIntro;
         return ClearOutcome::FrameEnds;
     }

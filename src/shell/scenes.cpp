@@ -48,18 +48,6 @@ void DrawStageWorld(bool noBlink, bool withAttacks) {
     if (withAttacks) DrawPlayerAttacks(player, shakeOffset);
 }
 
-void ResetHeroForNextStage() {
-    player.facing = DirRight;
-    player.vy = 0.0f;
-    player.state = 0;
-    player.attackTimer = 0;
-    player.animCounter = 0;
-    player.hurtTimer = 0;
-    player.safeTimer = 0;
-    player.moveDir = 0;
-    player.platform = nullptr;
-}
-
 void StartPlay(int32_t startStage) {
     portraitTimer = 0;
     portraitNo = 0;

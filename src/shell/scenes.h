@@ -17,8 +17,6 @@ int32_t AreaMusicSlot();
 float ComputeShakeOffset(int32_t timer);
 // The stage as Play and the frozen scenes show it (noBlink keeps blinking bodies visible).
 void DrawStageWorld(bool noBlink, bool withAttacks);
-// The hero's movement state cleared for the next stage or boss (life and sword level kept).
-void ResetHeroForNextStage();
 // What every area starts from: the camera at the origin, the spawner's scan from column 0,
 // no stage effect, no boss gauge and the area clock at 0.
 void ResetAreaStart();
