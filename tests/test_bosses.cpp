@@ -713,7 +713,7 @@ TEST_F(BossArena, FinalSecondFormSpinsThroughFiveJumps) {
 namespace {
 
 struct TraceLine {
-    int64_t frame, scene, stage, area, life, bossLife, areaFrames, bolts;
+    int64_t frame, scene, stage, area, life, bossLife, areaFrames, bolts, lives, score;
     double bossX, bossY, x;
 };
 
@@ -735,8 +735,8 @@ std::vector<TraceLine> ParseTrace(const std::string& text) {
     for (std::string line; std::getline(in, line);) {
         auto i = [&](const char* k) { return static_cast<int64_t>(Number(line, k)); };
         out.push_back({i("frame"), i("scene"), i("stage"), i("area"), i("life"), i("bossLife"),
-                       i("areaFrames"), i("bolts"), Number(line, "bossX"), Number(line, "bossY"),
-                       Number(line, "x")});
+                       i("areaFrames"), i("bolts"), i("lives"), i("score"), Number(line, "bossX"),
+                       Number(line, "bossY"), Number(line, "x")});
     }
     return out;
 }
@@ -938,6 +938,207 @@ TEST_F(BossFights, LeftAloneTheWyrmSinksUnderTheFloorAndErupts) {
     }
     EXPECT_TRUE(underHero);
     EXPECT_TRUE(comingUp);
+}
+
+// The frames of stage `stage`'s arena up to (not including) the first one on which the boss has
+// lost a point of life: what the boss did while the hero only kept out of its way.
+std::vector<TraceLine> Untouched(const std::vector<TraceLine>& lines, int stage) {
+    std::vector<TraceLine> out;
+    for (const TraceLine& t : lines) {
+        if (t.stage != stage || t.area != 3) continue;
+        if (!out.empty() && t.bossLife < out.front().bossLife) break;
+        out.push_back(t);
+    }
+    return out;
+}
+
+// Lengths of the runs of consecutive frames for which `in` holds.
+template <typename F> std::vector<int64_t> Runs(const std::vector<TraceLine>& lines, F in) {
+    std::vector<int64_t> out;
+    int64_t n = 0;
+    for (const TraceLine& t : lines) {
+        if (in(t)) {
+            ++n;
+        } else if (n > 0) {
+            out.push_back(n);
+            n = 0;
+        }
+    }
+    if (n > 0) out.push_back(n);
+    return out;
+}
+
+// s1..s3.rep: the hero keeps clear for a fixed time (the finder threw away every input that
+// hurt the boss before it; tests/fixtures/bosses/tools/bossplay.cpp --calm), then wins. The
+// boss must have run its whole cycle of modes before its first wound.
+TEST_F(BossFights, EachEarlyBossRunsItsWholeCycleBeforeItIsWounded) {
+    std::string trace;
+    // Toad: three hops, the rockfall from the far edge, and the next hop series.
+    CopyReplay(1);
+    Play("s1.rep", trace);
+    {
+        const std::vector<TraceLine> calm = Untouched(ParseTrace(trace), 1);
+        ASSERT_GT(calm.size(), 400u);
+        const double ground = calm.front().bossY;
+        std::vector<TraceLine> grounded;
+        std::vector<int64_t> landings;
+        for (size_t i = 1; i < calm.size(); ++i)
+            if (calm[i - 1].bossY < ground && calm[i].bossY == ground)
+                landings.push_back(calm[i].frame);
+        ASSERT_GE(landings.size(), 4u);
+        // Between the third and the fourth landing it stays down for the whole rockfall (161
+        // frames and the take-off) while rocks fall.
+        const int64_t rest = landings[3] - landings[2];
+        EXPECT_GE(rest, 161);
+        EXPECT_LT(landings[1] - landings[0], 100);
+        EXPECT_LT(landings[2] - landings[1], 100);
+        int64_t rocks = 0;
+        for (const TraceLine& t : calm)
+            if (t.frame > landings[2] && t.frame < landings[3]) rocks = std::max(rocks, t.bolts);
+        EXPECT_GT(rocks, 0);
+        // The hops carried it from one edge of the arena to the other.
+        double minX = 1e9, maxX = -1e9;
+        for (const TraceLine& t : calm) {
+            minX = std::min(minX, t.bossX);
+            maxX = std::max(maxX, t.bossX);
+        }
+        EXPECT_EQ(minX, 0.0);
+        EXPECT_EQ(maxX, 288.0);
+    }
+    // Crab: three ceiling runs (variants 0, 1, 2); the wait on the wall before the third climb
+    // is 60 frames longer than before the first two.
+    CopyReplay(2);
+    Play("s2.rep", trace);
+    {
+        const std::vector<TraceLine> calm = Untouched(ParseTrace(trace), 2);
+        ASSERT_FALSE(calm.empty());
+        const double ground = calm.front().bossY;
+        const std::vector<int64_t> ceiling =
+            Runs(calm, [](const TraceLine& t) { return t.bossY < 17.0; });
+        ASSERT_GE(ceiling.size(), 3u);
+        for (int64_t n : ceiling) EXPECT_GT(n, 60); // along the whole ceiling, 3 a frame
+        const std::vector<int64_t> waits =
+            Runs(calm, [&](const TraceLine& t) { return t.bossX == 0.0 && t.bossY == ground; });
+        ASSERT_GE(waits.size(), 3u);
+        EXPECT_EQ(waits[1], waits[0]);
+        EXPECT_EQ(waits[2] - waits[0], 60);
+        // And it came down from the third run before its first wound.
+        EXPECT_GE(Runs(calm, [&](const TraceLine& t) { return t.bossY == ground; }).size(), 4u);
+    }
+    // Wyrm: all the way round — slide, flights, walk, the sink to 240 - height, the eruption,
+    // back on the floor and sliding to the wall again.
+    CopyReplay(3);
+    Play("s3.rep", trace);
+    {
+        const std::vector<TraceLine> calm = Untouched(ParseTrace(trace), 3);
+        ASSERT_FALSE(calm.empty());
+        const double ground = calm.front().bossY;
+        size_t i = 0;
+        auto until = [&](auto pred) {
+            while (i < calm.size() && !pred(calm[i])) ++i;
+            return i < calm.size();
+        };
+        EXPECT_TRUE(until([](const TraceLine& t) { return t.bossY < 130.0; }));  // flying
+        EXPECT_TRUE(until([](const TraceLine& t) { return t.bossY == 208.0; })); // buried
+        const int64_t buried = calm[std::min(i, calm.size() - 1)].frame;
+        EXPECT_TRUE(until([](const TraceLine& t) { return t.bossY < 100.0; })); // erupted
+        EXPECT_TRUE(until([&](const TraceLine& t) { return t.bossY == ground; }));
+        EXPECT_TRUE(until([&](const TraceLine& t) { return t.bossX == 0.0; })); // slid again
+        EXPECT_GT(calm.back().frame, buried);
+    }
+}
+
+// The golem is never touched: the hero lures it over the weak stretch until its third stomp
+// there breaks the floor; it falls through, its chain explosion runs out and the stage result
+// follows. (Found with bossplay --breach.)
+TEST_F(BossFights, TheGolemBreaksTheFloorAndTheStageEndsThroughTheBreach) {
+    fs::copy_file(fs::path(GRANDULO_SOURCE_DIR) / "tests/fixtures/bosses/breach4.rep",
+                  dir / "breach4.rep");
+    std::string trace;
+    const std::string summary = Play("breach4.rep", trace);
+    const std::vector<TraceLine> lines = ParseTrace(trace);
+    int64_t fell = -1, result = -1, stomps = 0;
+    const TraceLine* last = nullptr;
+    for (const TraceLine& t : lines) {
+        if (t.stage != 4 || t.area != 3) continue;
+        if (fell < 0 && last != nullptr && last->bossY == 240.0 && t.bossY == 241.0) fell = t.frame;
+        // Never wounded: full life until the slot is emptied under the floor.
+        EXPECT_TRUE(t.bossLife == 45 || (t.bossLife == 0 && fell >= 0)) << t.frame;
+        // Landings on the floor (y 176 - 64) over the weak stretch.
+        if (last != nullptr && last->bossY != 112.0 && t.bossY == 112.0 && t.bossX >= 208.0 &&
+            t.bossX <= 256.0)
+            ++stomps;
+        if (t.scene == 6 && result < 0) result = t.frame;
+        last = &t;
+    }
+    ASSERT_GE(fell, 0);
+    EXPECT_GE(stomps, 3);
+    EXPECT_GT(last->life, 0);
+    // Below the floor the golem starts its chain explosion on the frame it sinks to 241; that
+    // chain is counted down in the same frame, so the stage clears one frame sooner than after
+    // a defeat by the sword.
+    EXPECT_EQ(result - fell, ChainFrames + ClearWait - 1);
+    EXPECT_NE(summary.find("\"stage\":4"), std::string::npos);
+    std::string again;
+    EXPECT_EQ(Play("breach4.rep", again), summary);
+    EXPECT_EQ(again, trace);
+}
+
+// The boss rush: the title offers it at progress 7 and starts in the first arena with one
+// life; rush.rep then beats all six bosses in a row on that one life.
+TEST_F(BossFights, BossRushBeatsTheSixBossesInARowOnOneLife) {
+    std::ofstream(dir / "save/save.dat", std::ios::binary) << "0\r\n7\r\n";
+    {
+        std::ofstream(dir / "menu.pad") << "0*40\n1\n0*6\n1\n0*6\n10\n0*100\n";
+        std::string trace;
+        Play("", trace, "--no-raster --frames 200 --pad menu.pad");
+        const std::vector<TraceLine> lines = ParseTrace(trace);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front().stage, 1);
+        EXPECT_EQ(lines.front().area, 3);
+        EXPECT_EQ(lines.front().lives, 1);
+        EXPECT_EQ(lines.front().bossLife, 45);
+    }
+    fs::copy_file(fs::path(GRANDULO_SOURCE_DIR) / "tests/fixtures/bosses/rush.rep",
+                  dir / "rush.rep");
+    std::string trace;
+    const std::string summary = Play("rush.rep", trace);
+    const std::vector<TraceLine> lines = ParseTrace(trace);
+    ASSERT_FALSE(lines.empty());
+    std::vector<int64_t> stages;
+    int64_t defeats = 0, comings = 0;
+    const TraceLine* last = nullptr;
+    for (const TraceLine& t : lines) {
+        EXPECT_EQ(t.area, 3);
+        EXPECT_EQ(t.lives, 1);
+        // The frame that ends the clear wait already counts the next stage: it belongs to
+        // the arena before.
+        if (t.scene == 1) continue;
+        if (stages.empty() || stages.back() != t.stage) {
+            stages.push_back(t.stage);
+            // The hero's life carries over from the last arena: no refill (the wyrm, placed
+            // on the hero's start, may bite him on the very first frame).
+            if (last != nullptr) EXPECT_LE(t.life, last->life) << "stage " << t.stage;
+            EXPECT_GT(t.bossLife, 0) << "stage " << t.stage;
+        } else if (last != nullptr) {
+            if (last->bossLife > 0 && t.bossLife <= 0) ++defeats;
+            if (t.bossLife > last->bossLife) ++comings;
+        }
+        last = &t;
+    }
+    EXPECT_EQ(stages, (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(defeats, 7);
+    EXPECT_EQ(comings, 1);
+    EXPECT_GT(last->life, 0);
+    EXPECT_EQ(last->scene, 8); // FinalResult after the sixth
+    // The rush scores but never touches the high score, and a playback writes no save.
+    EXPECT_GT(last->score, 0);
+    EXPECT_NE(summary.find("\"hiScore\":0,"), std::string::npos);
+    EXPECT_NE(summary.find("\"progress\":7,"), std::string::npos);
+    EXPECT_EQ(ReadAll(dir / "save/save.dat"), "0\r\n7\r\n");
+    std::string again;
+    EXPECT_EQ(Play("rush.rep", again), summary);
+    EXPECT_EQ(again, trace);
 }
 
 } // namespace
