@@ -56,11 +56,7 @@ class World : public ::testing::Test {
         heroShape.tilesHigh = 2;
         heroShape.hitClass = 3;
         SetAttackShapes();
-        tileMap.width = 64;
-        for (auto& row : tileMap.tiles)
-            for (auto& t : row) t = EmptyCell;
-        for (auto& row : tileMap.objects)
-            for (auto& t : row) t = EmptyCell;
+        testsupport::EmptyMap(64);
         WriteSilentWav("fx.wav", 10000);
         for (int& handle : soundEffect) handle = LoadSound("fx.wav", 3);
         player.x = 1000.0f; // out of everybody's way unless a test puts him somewhere

@@ -12,6 +12,7 @@
 #include "enemies/types.h"
 #include "player/player.h"
 #include "shell/game_state.h"
+#include "support.h"
 #include "world/camera.h"
 #include "world/map.h"
 
@@ -42,11 +43,7 @@ class World {
         heroShape.height = 32;
         heroShape.tilesWide = 1;
         heroShape.tilesHigh = 2;
-        tileMap.width = width;
-        for (auto& row : tileMap.tiles)
-            for (auto& t : row) t = EmptyCell;
-        for (auto& row : tileMap.objects)
-            for (auto& t : row) t = EmptyCell;
+        testsupport::EmptyMap(width);
         player.x = 5000.0f;
         player.y = 0.0f;
     }

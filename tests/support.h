@@ -18,6 +18,7 @@
 #include "platform/kit.h"
 #include "shell/game_state.h"
 #include "shell/input.h"
+#include "world/map.h"
 
 namespace testsupport {
 
@@ -164,6 +165,15 @@ inline void DefaultKeys() {
     input.keyJump = 0x20;
     input.keyShoot = 0x40;
     input.keyPause = 0x80;
+}
+
+// An empty map `width` columns wide: every tile and object cell empty.
+inline void EmptyMap(int32_t width) {
+    tileMap.width = width;
+    for (auto& row : tileMap.tiles)
+        for (auto& t : row) t = EmptyCell;
+    for (auto& row : tileMap.objects)
+        for (auto& t : row) t = EmptyCell;
 }
 
 // A headless pad script: one hex value a loop pass.

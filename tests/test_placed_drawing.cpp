@@ -377,11 +377,7 @@ class EnemyStage : public ::testing::Test {
 // One screen: floor on rows 12..14, high side walls, a one-tile ledge, a floating block, a
 // short wall, a NotEmpty tile for the runner.
 void BuildArena() {
-    tileMap.width = 20;
-    for (auto& row : tileMap.tiles)
-        for (auto& t : row) t = EmptyCell;
-    for (auto& row : tileMap.objects)
-        for (auto& t : row) t = EmptyCell;
+    testsupport::EmptyMap(20);
     for (int r = 12; r < 15; ++r) FillTiles(r, 0, 19, SolidTile);
     for (int r = 6; r < 12; ++r) {
         tileMap.tiles[r][0] = SolidTile;

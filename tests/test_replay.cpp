@@ -41,11 +41,7 @@ TEST_F(Replay, ARecordingOf1234PlayFramesBecomes0Rep) {
     for (int i = 0; i < 1234; ++i) pads.push_back((i * 37) & 0x40FF);
     UsePad(pads);
     LoadHeroPictures();
-    tileMap.width = 30;
-    for (auto& row : tileMap.tiles)
-        for (auto& t : row) t = EmptyCell;
-    for (auto& row : tileMap.objects)
-        for (auto& t : row) t = EmptyCell;
+    testsupport::EmptyMap(30);
     game.timeLimit = 999;
     game.mode = 4;
     game.replaySeed = 8765;
