@@ -20,14 +20,11 @@ namespace scene_test {
 
 namespace fs = std::filesystem;
 
+using testsupport::Pixel;
 using testsupport::ReadText;
 using testsupport::TempFolder;
 using testsupport::WriteSilentWav;
 using testsupport::WriteText;
-
-inline uint32_t Pixel(int x, int y) {
-    return FramePixels()[y * ScreenWidth + x] & 0xFFFFFFu;
-}
 
 // Stand-in picture sheets are written once per test program, into a folder of their own.
 class SheetFolder {

@@ -167,6 +167,11 @@ inline void DefaultKeys() {
     input.keyPause = 0x80;
 }
 
+// The framebuffer's colour at (x, y), alpha left out.
+inline uint32_t Pixel(int x, int y) {
+    return FramePixels()[y * ScreenWidth + x] & 0xFFFFFFu;
+}
+
 // An empty map `width` columns wide: every tile and object cell empty.
 inline void EmptyMap(int32_t width) {
     tileMap.width = width;

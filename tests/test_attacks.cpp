@@ -9,6 +9,8 @@
 #include "shell/input.h"
 #include "shell/scenes.h"
 
+using testsupport::Pixel;
+
 namespace {
 
 using combat::World;
@@ -574,7 +576,6 @@ class PlayRun : public World {
         fs::create_directories(out, ignored);
         WriteFramePng((out / name).string().c_str()); // for a person to look at
     }
-    static uint32_t Pixel(int x, int y) { return FramePixels()[y * ScreenWidth + x] & 0xFFFFFF; }
     static int Count(uint32_t colour) {
         int n = 0;
         for (int i = 0; i < ScreenWidth * ScreenHeight; ++i)

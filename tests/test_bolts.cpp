@@ -4,6 +4,8 @@
 #include "combat_support.h"
 #include "effects/bolt_behaviours.h"
 
+using testsupport::Pixel;
+
 namespace {
 
 using combat::World;
@@ -178,7 +180,6 @@ class BoltDrawing : public World {
         ASSERT_TRUE(LoadTypeTables());
         ASSERT_NE(boltTypes[0].pictures, nullptr);
     }
-    static uint32_t Pixel(int x, int y) { return FramePixels()[y * ScreenWidth + x] & 0xFFFFFF; }
 };
 
 TEST_F(BoltDrawing, CellDirectionBlinkAndCamera) {

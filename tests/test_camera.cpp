@@ -14,6 +14,8 @@
 #include "world/camera.h"
 #include "world/map.h"
 
+using testsupport::Pixel;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -66,7 +68,6 @@ class World : public ::testing::Test {
         ResetKitForTests();
         ResetAllGameState();
     }
-    static uint32_t Pixel(int x, int y) { return FramePixels()[y * ScreenWidth + x] & 0xFFFFFFu; }
     static Body HeroAt(float x, float y) {
         Body b{};
         b.x = x;

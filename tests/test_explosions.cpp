@@ -7,6 +7,8 @@
 
 #include "combat_support.h"
 
+using testsupport::Pixel;
+
 namespace {
 
 using combat::World;
@@ -49,7 +51,6 @@ class Explosions : public World {
         }
         std::ofstream("data/baku.dat", std::ios::binary) << text;
     }
-    static uint32_t Pixel(int x, int y) { return FramePixels()[y * ScreenWidth + x] & 0xFFFFFF; }
     // Which bakuen cell covers the pixel, or -1.
     static int CellAt(int x, int y) {
         for (int c = 0; c < 3; ++c)

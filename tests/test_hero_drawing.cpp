@@ -14,6 +14,8 @@
 #include "support.h"
 #include "world/camera.h"
 
+using testsupport::Pixel;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -61,7 +63,6 @@ class HeroDrawing : public ::testing::Test {
         ResetKitForTests();
         ResetAllGameState();
     }
-    static uint32_t Pixel(int x, int y) { return FramePixels()[y * ScreenWidth + x] & 0xFFFFFFu; }
     // The cells drawn for the hero at (100, 100): -1 when nothing is there.
     static int CellAt(int y) {
         uint32_t p = Pixel(108, y);

@@ -22,6 +22,8 @@
 #include "world/map.h"
 #include "world/placed.h"
 
+using testsupport::Pixel;
+
 using namespace enemytest;
 namespace fs = std::filesystem;
 
@@ -44,10 +46,6 @@ void WriteStrip(const std::string& path, int across, int down, int w, int h) {
         DrawFilledBox(x + w / 2, y, x + w, y + h, RightColour(i), 1);
     }
     ASSERT_TRUE(WriteFramePng(path.c_str()));
-}
-
-uint32_t Pixel(int x, int y) {
-    return FramePixels()[y * ScreenWidth + x] & 0xFFFFFFu;
 }
 
 class PlacedDrawing : public ::testing::Test {

@@ -20,6 +20,8 @@
 #include "world/collision.h"
 #include "world/map.h"
 
+using testsupport::Pixel;
+
 namespace {
 
 constexpr int32_t Floor = 100, Rung = 118, Top = 121, Goal = 91, Door = 88;
@@ -529,10 +531,6 @@ class Walkthrough : public ::testing::Test {
         }
         return exit;
     }
-    // Screen pixel under the hero's feet and his own lowest row.
-    static uint32_t ScreenPixel(int x, int y) {
-        return FramePixels()[y * ScreenWidth + x] & 0xFFFFFFu;
-    }
     void PlayUntilLanded(int32_t held) {
         for (int f = 0; f < 100 && player.state == HeroAirborne; ++f) Play(held, 1);
     }
@@ -555,10 +553,10 @@ TEST_F(Walkthrough, WalksJumpsClimbsAndLeavesTheArea) {
     Shot("1-start");
     // Standing: his lowest visible row is y + 31, the ground's top row y + 32.
     int sx = static_cast<int>(player.x) - camera.camX + 8;
-    EXPECT_EQ(ScreenPixel(sx, 175), HeroBlue);
-    EXPECT_EQ(ScreenPixel(sx, 176), 0x603010u);
-    EXPECT_EQ(ScreenPixel(sx, 143), Sky);
-    EXPECT_EQ(ScreenPixel(sx, 144), HeroBlue);
+    EXPECT_EQ(Pixel(sx, 175), HeroBlue);
+    EXPECT_EQ(Pixel(sx, 176), 0x603010u);
+    EXPECT_EQ(Pixel(sx, 143), Sky);
+    EXPECT_EQ(Pixel(sx, 144), HeroBlue);
 
     // Walk right; the conveyor carries him faster.
     // Walk right; on the conveyor (from x 82, a foot over column 6) he goes 3 pixels a frame.
@@ -570,8 +568,8 @@ TEST_F(Walkthrough, WalksJumpsClimbsAndLeavesTheArea) {
     auto standsOn = [&](uint32_t ground) {
         int fx = static_cast<int>(player.x) - camera.camX + 4;
         int fy = static_cast<int>(player.y) + 31;
-        EXPECT_EQ(ScreenPixel(fx, fy), HeroBlue) << player.x << "," << player.y;
-        EXPECT_EQ(ScreenPixel(fx, fy + 1), ground) << player.x << "," << player.y;
+        EXPECT_EQ(Pixel(fx, fy), HeroBlue) << player.x << "," << player.y;
+        EXPECT_EQ(Pixel(fx, fy + 1), ground) << player.x << "," << player.y;
     };
     ASSERT_EQ(Play(ActionRight, 10), 0);
     EXPECT_FLOAT_EQ(player.x, 127.0f);
