@@ -40,6 +40,7 @@ class World : public ::testing::Test {
         ResetKitForTests();
         ResetAllGameState();
         folder_.emplace("combat");
+        ASSERT_FALSE(folder_->Path().empty());
         savedEnemyTypes_ = enemyTypes;
         savedBoltTypes_ = boltTypes;
         savedHero_ = heroShape;

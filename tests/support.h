@@ -73,6 +73,7 @@ inline void WriteText(const fs::path& path, const std::string& text) {
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
     out << text;
+    EXPECT_TRUE(static_cast<bool>(out)) << "could not write " << path;
 }
 
 // Writes each line followed by CR LF, as the game's data files are.
