@@ -97,9 +97,7 @@ inline void LoadStandInPictures() {
 
 // The pad as a headless script: one hex value per loop pass.
 inline void UsePad(const std::vector<int32_t>& passes) {
-    WriteText("pad.txt", testsupport::PadScript(passes));
-    HeadlessConfig config;
-    config.padPath = "pad.txt";
+    HeadlessConfig config = testsupport::PadConfig(testsupport::PadScript(passes));
     ASSERT_TRUE(UseHeadless(config));
 }
 

@@ -193,6 +193,15 @@ inline std::string PadScript(const std::vector<int32_t>& passes) {
     return text;
 }
 
+// A headless set-up whose pad reads `script` (one loop pass a line) from pad.txt in the
+// working folder.
+inline HeadlessConfig PadConfig(const std::string& script) {
+    WriteText("pad.txt", script);
+    HeadlessConfig config;
+    config.padPath = "pad.txt";
+    return config;
+}
+
 // Runs a shell command; gives its exit status (-1 when it did not exit) and everything it
 // printed on both streams.
 inline int RunCommand(const std::string& command, std::string* output) {

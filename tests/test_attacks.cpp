@@ -14,7 +14,6 @@ using testsupport::Pixel;
 namespace {
 
 using combat::World;
-using testsupport::WriteText;
 
 class Attacks : public World {
   protected:
@@ -551,9 +550,7 @@ class PlayRun : public World {
 
     // One Play frame with these pad bits held.
     void Play(int32_t pad) {
-        WriteText("pad.txt", testsupport::PadScript({pad}));
-        HeadlessConfig config;
-        config.padPath = "pad.txt";
+        HeadlessConfig config = testsupport::PadConfig(testsupport::PadScript({pad}));
         ASSERT_TRUE(UseHeadless(config));
         ProcessWindowMessages(); // starts the loop pass whose pad line is the first
         ClearScreen();

@@ -63,9 +63,7 @@ class EntryFolder : public testsupport::SaveFolderTest {
   protected:
     void StartHeadless(const std::string& padScript, int64_t frames, const char* shotPath = nullptr,
                        int64_t shotPass = 0) {
-        WriteText(dir / "pad.txt", padScript);
-        HeadlessConfig config;
-        config.padPath = "pad.txt";
+        HeadlessConfig config = testsupport::PadConfig(padScript);
         config.frames = frames;
         if (shotPath != nullptr) {
             config.shotCount = 1;

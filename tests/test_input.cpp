@@ -31,9 +31,7 @@ class InputTest : public testsupport::SaveFolderTest {
   protected:
     // Headless kit whose pad reads the script, one line per loop pass.
     void StartWithPad(const std::string& script, bool raster = false) {
-        WriteText(dir / "pad.txt", script);
-        HeadlessConfig config;
-        config.padPath = "pad.txt";
+        HeadlessConfig config = testsupport::PadConfig(script);
         config.noRaster = !raster;
         ASSERT_TRUE(UseHeadless(config));
         ASSERT_EQ(StartKit(), 0);
