@@ -27,27 +27,16 @@ using testsupport::WriteSilentWav;
 using testsupport::WriteText;
 
 // Stand-in picture sheets are written once per test program, into a folder of their own.
-class SheetFolder {
-  public:
-    static const fs::path& Path() {
-        static SheetFolder folder;
-        return folder.path_;
-    }
-    ~SheetFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-
-  private:
-    SheetFolder() : path_(testsupport::MakeTempDir("sheets")) {}
-    fs::path path_;
-};
+inline const fs::path& SheetFolder() {
+    static const testsupport::ScratchDir folder("sheets");
+    return folder.path;
+}
 
 // Cuts `total` cells of w x h, laid out across, each filled with colour(i). The framebuffer is
 // cleared afterwards.
 template <typename ColourOf>
 inline void MakeStrip(const char* name, int total, int w, int h, ColourOf colour, int* handles) {
-    const std::string path = (SheetFolder::Path() / name).string();
+    const std::string path = (SheetFolder() / name).string();
     if (!fs::exists(path)) {
         ClearScreen();
         for (int i = 0; i < total; ++i) DrawFilledBox(i * w, 0, (i + 1) * w, h, colour(i), 1);

@@ -37,7 +37,7 @@ inline fs::path MakeTempDir(const std::string& tag) {
 class WorkingDir {
   public:
     explicit WorkingDir(const fs::path& folder) : previous_(fs::current_path()) {
-        fs::current_path(folder);
+        if (!folder.empty()) fs::current_path(folder);
     }
     ~WorkingDir() { fs::current_path(previous_); }
     WorkingDir(const WorkingDir&) = delete;
@@ -47,25 +47,28 @@ class WorkingDir {
     fs::path previous_;
 };
 
+// A fresh folder under /tmp, removed when the object goes; the working directory stays.
+struct ScratchDir {
+    explicit ScratchDir(const std::string& tag) : path(MakeTempDir(tag)) {}
+    ~ScratchDir() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    fs::path path;
+};
+
 // A fresh folder under /tmp, the working directory while the object lives, removed afterwards.
 class TempFolder {
   public:
-    explicit TempFolder(const std::string& tag = "test")
-        : path_(MakeTempDir(tag)), previous_(fs::current_path()) {
-        if (!path_.empty()) fs::current_path(path_);
-    }
-    ~TempFolder() {
-        fs::current_path(previous_);
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& Path() const { return path_; }
+    explicit TempFolder(const std::string& tag = "test") : scratch_(tag), inside_(scratch_.path) {}
+    const fs::path& Path() const { return scratch_.path; }
 
   private:
-    fs::path path_;
-    fs::path previous_;
+    ScratchDir scratch_; // made first, removed last
+    WorkingDir inside_;
 };
 
 // Writes `text` as it is (no line-end translation), making the parent folders first.

@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::ReadBytes;
+using testsupport::ScratchDir;
 
 const fs::path GameDir = GRANDULO_GAME_DIR;
 const fs::path SourceDir = GRANDULO_SOURCE_DIR;
@@ -158,20 +159,6 @@ int RunSprites(const fs::path& assets, const fs::path& out, std::string& output)
                                    &output);
 }
 
-struct TempDir {
-    fs::path path;
-    explicit TempDir(const char* tag) {
-        path = fs::temp_directory_path() /
-               (std::string("grandulo_content_") + tag + "_" + std::to_string(::getpid()));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 TEST(ContentPictures, EveryPictureHasItsSizeAndCellGrid) {
     for (const Picture& p : Pictures) {
         SCOPED_TRACE(p.file);
@@ -222,7 +209,7 @@ TEST(ContentPictures, LabelsFitTheScreenPositionsTheyAreDrawnAt) {
 
 TEST(ContentPictures, BuildIsRepeatableByteForByte) {
     ASSERT_TRUE(fs::exists(Contentc)) << Contentc;
-    TempDir a("a"), b("b");
+    ScratchDir a("content-a"), b("content-b");
     std::string out;
     ASSERT_EQ(RunSprites(SourceDir / "assets", a.path, out), 0) << out;
     ASSERT_EQ(RunSprites(SourceDir / "assets", b.path, out), 0) << out;
@@ -255,7 +242,7 @@ TEST(ContentPictures, BrokenSourcesAreRefusedWithFileAndLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        TempDir assets("bad"), out("out");
+        ScratchDir assets("content-bad"), out("content-out");
         fs::create_directories(assets.path / "sprites");
         fs::copy_file(SourceDir / "assets" / "sprites" / "palette.txt",
                       assets.path / "sprites" / "palette.txt");
