@@ -109,11 +109,11 @@ TEST(Pacing, ElapsedTimeAcrossTheClockWrap) {
     }
 }
 
-TEST(Pacing, SleepsAllButTheLastTwoMilliseconds) {
+TEST(Pacing, SleepsAllButTheLastMillisecond) {
     struct Case {
         int32_t elapsed, sleep;
     };
-    const Case cases[] = {{0, 14}, {5, 9}, {13, 1}, {14, 0}, {15, 0}, {16, 0}, {40, 0}};
+    const Case cases[] = {{0, 15}, {5, 10}, {14, 1}, {15, 0}, {16, 0}, {40, 0}};
     for (const Case& c : cases) EXPECT_EQ(PacingSleepMs(c.elapsed), c.sleep) << c.elapsed;
 
     // A frame that began just before the wrap: sleeping as told and then watching the clock
@@ -129,7 +129,7 @@ TEST(Pacing, SleepsAllButTheLastTwoMilliseconds) {
     }
     EXPECT_EQ(ElapsedMs(start, now), 16);
     EXPECT_EQ(now, 10);
-    EXPECT_EQ(slept, 14);
+    EXPECT_EQ(slept, 15);
 }
 
 TEST_F(EntryFolder, SceneOutsideTheTableRunsNothingButFramesGoOn) {
