@@ -363,7 +363,7 @@ TEST_F(Collision, SpecialStateSurvivesLandingAndSkipsFooting) {
 }
 
 TEST_F(Collision, ZeroSizedTypeRowsStayInsideTheMap) {
-    // Outside the design, but must not read or write out of bounds.
+    // A zero-sized type row: nothing may be read or written out of bounds.
     Body b = Hero(-40, 300, 0);
     float dx = -3, dy = 50;
     EXPECT_EQ(CollideWithMap(dx, dy, BodyRow(0, 0, 0), b, true), 0);

@@ -98,7 +98,7 @@ void SeedRandom(uint32_t seed);
 // (u * (max + 1)) >> 32 in 64 bits: 0..max.
 int Random(int max);
 
-// ---- Headless backend (not part of the design's kit: the test and tool runner) ----
+// ---- Headless backend (the test and tool runner) ----
 constexpr int MaxShots = 64;
 struct HeadlessConfig {
     int64_t frames = 1000000;      // loop passes before ProcessWindowMessages reports the end
