@@ -35,92 +35,12 @@
 #include "shell/menus.h"
 #include "shell/replay.h"
 #include "shell/scenes.h"
+#include "shell/snapshot.h"
 #include "world/camera.h"
 #include "world/collision.h"
 #include "world/map.h"
 
 namespace {
-
-// Every mutable table of the game (the same list the state hash covers), except the replay
-// buffer, whose bytes the search writes itself.
-struct Snapshot {
-    GameState game;
-    SceneId scene;
-    int32_t score, hiScore, shakeTimer, fadeLevel;
-    InputState input;
-    Body player;
-    std::array<Body, 6> attackSlots;
-    std::array<Body, 50> enemies, bolts, mapObjects;
-    std::array<Body, 5> fixedObjects;
-    std::array<Explosion, 50> explosions;
-    TileMap tileMap;
-    Camera camera;
-    int32_t lastSpawnColumn, conveyorDrift, portraitNo, portraitTimer;
-    int32_t lifeGaugeDelay, shownBossGauge, bossGaugeDelay;
-    float shakeOffset;
-    uint8_t menuInputSincePlay;
-    RandomSnapshot random;
-};
-
-void Save(Snapshot& s) {
-    s.game = game;
-    s.scene = Scene;
-    s.score = score;
-    s.hiScore = hiScore;
-    s.shakeTimer = shakeTimer;
-    s.fadeLevel = fadeLevel;
-    s.input = input;
-    s.player = player;
-    s.attackSlots = attackSlots;
-    s.enemies = enemies;
-    s.bolts = bolts;
-    s.mapObjects = mapObjects;
-    s.fixedObjects = fixedObjects;
-    s.explosions = explosions;
-    std::memcpy(&s.tileMap, &tileMap, sizeof tileMap);
-    s.camera = camera;
-    s.lastSpawnColumn = lastSpawnColumn;
-    s.conveyorDrift = conveyorDrift;
-    s.portraitNo = portraitNo;
-    s.portraitTimer = portraitTimer;
-    s.lifeGaugeDelay = lifeGaugeDelay;
-    s.shownBossGauge = shownBossGauge;
-    s.bossGaugeDelay = bossGaugeDelay;
-    s.shakeOffset = shakeOffset;
-    s.menuInputSincePlay = menuInputSincePlay;
-    SaveRandom(s.random);
-}
-
-// Bodies point at other bodies (a bolt's owner, the hero's platform): the pools are restored
-// in place, so the pointers stay valid.
-void Restore(const Snapshot& s) {
-    game = s.game;
-    Scene = s.scene;
-    score = s.score;
-    hiScore = s.hiScore;
-    shakeTimer = s.shakeTimer;
-    fadeLevel = s.fadeLevel;
-    input = s.input;
-    player = s.player;
-    attackSlots = s.attackSlots;
-    enemies = s.enemies;
-    bolts = s.bolts;
-    mapObjects = s.mapObjects;
-    fixedObjects = s.fixedObjects;
-    explosions = s.explosions;
-    std::memcpy(&tileMap, &s.tileMap, sizeof tileMap);
-    camera = s.camera;
-    lastSpawnColumn = s.lastSpawnColumn;
-    conveyorDrift = s.conveyorDrift;
-    portraitNo = s.portraitNo;
-    portraitTimer = s.portraitTimer;
-    lifeGaugeDelay = s.lifeGaugeDelay;
-    shownBossGauge = s.shownBossGauge;
-    bossGaugeDelay = s.bossGaugeDelay;
-    shakeOffset = s.shakeOffset;
-    menuInputSincePlay = s.menuInputSincePlay;
-    RestoreRandom(s.random);
-}
 
 using Handler = void (*)();
 constexpr std::array<Handler, 13> handlers = {
@@ -161,7 +81,7 @@ struct Options {
 
 // Snapshots are big (the tile map alone is 120 KB): a fixed arena, reused through a free list.
 struct Arena {
-    std::vector<Snapshot> slots;
+    std::vector<GameSnapshot> slots;
     std::vector<int> free;
     explicit Arena(size_t count) : slots(count) {
         for (size_t i = count; i > 0; --i) free.push_back(static_cast<int>(i - 1));
@@ -332,12 +252,12 @@ int main(int argc, char** argv) {
     const int mode = game.mode;
     while (Scene != SceneId::Play) Pass(0);
 
-    auto root = std::make_unique<Snapshot>();
-    Save(*root);
+    auto root = std::make_unique<GameSnapshot>();
+    SaveGameSnapshot(*root);
     Arena arena(static_cast<size_t>(o.beam) * (actions.size() + 1) + 1);
     std::vector<Node> beam(1);
     beam[0].state = arena.Take();
-    Save(arena.slots[static_cast<size_t>(beam[0].state)]);
+    SaveGameSnapshot(arena.slots[static_cast<size_t>(beam[0].state)]);
     beam[0].score = Score(o.side, o.stage);
 
     Node best;
@@ -349,15 +269,15 @@ int main(int argc, char** argv) {
         std::vector<Node> next;
         for (const Node& node : beam) {
             for (uint8_t action : actions) {
-                Restore(arena.slots[static_cast<size_t>(node.state)]);
+                RestoreGameSnapshot(arena.slots[static_cast<size_t>(node.state)]);
                 Node child;
                 child.inputs = node.inputs;
                 if (!Advance(action, o.hold, child.inputs)) continue;
                 child.score = Score(o.side, o.stage);
                 child.done = Scene == SceneId::StageResult;
                 child.state = arena.Take();
-                Snapshot& saved = arena.slots[static_cast<size_t>(child.state)];
-                Save(saved);
+                GameSnapshot& saved = arena.slots[static_cast<size_t>(child.state)];
+                SaveGameSnapshot(saved);
                 // In the air: will this leap land anywhere if the hero keeps at it?
                 if (!child.done && player.state == HeroAirborne) {
                     std::vector<uint8_t> scratch;
@@ -367,7 +287,7 @@ int main(int argc, char** argv) {
                         lands = Scene != SceneId::Play || player.state != HeroAirborne;
                     }
                     if (!lands) child.score -= 1e6;
-                    Restore(saved);
+                    RestoreGameSnapshot(saved);
                 }
                 next.push_back(std::move(child));
             }
@@ -388,7 +308,7 @@ int main(int argc, char** argv) {
                 arena.Give(n.state);
                 continue;
             }
-            Restore(arena.slots[static_cast<size_t>(n.state)]);
+            RestoreGameSnapshot(arena.slots[static_cast<size_t>(n.state)]);
             auto key = std::make_tuple(game.area, static_cast<int>(player.x) / 3,
                                        static_cast<int>(player.y) / 4, enemies[0].life, player.life,
                                        player.state);
@@ -399,7 +319,7 @@ int main(int argc, char** argv) {
             seen[key] = true;
             beam.push_back(std::move(n));
         }
-        Restore(arena.slots[static_cast<size_t>(beam[0].state)]);
+        RestoreGameSnapshot(arena.slots[static_cast<size_t>(beam[0].state)]);
         if (game.area != lastArea || steps % 50 == 0 || verbose) {
             lastArea = game.area;
             std::fprintf(stderr,
@@ -416,7 +336,7 @@ int main(int argc, char** argv) {
     }
 
     // Prove it: the chosen inputs from the first Play frame, with nothing restored in between.
-    Restore(*root);
+    RestoreGameSnapshot(*root);
     for (uint8_t pad : best.inputs) {
         while (Scene != SceneId::Play && Scene != SceneId::StageResult) Pass(0);
         if (Scene != SceneId::Play) break;
