@@ -258,15 +258,20 @@ TEST_F(BossArena, CeilingRunnerVariantsWaitsAndPods) {
                 EXPECT_FLOAT_EQ(p.y, static_cast<float>(static_cast<int32_t>(s.yBefore)));
                 EXPECT_EQ(p.dir, DirLeft);
                 const bool first = lastVariant == 1 && d == 0 && p.x == s.xBefore;
-                if (!first)
+                if (!first) {
                     EXPECT_FLOAT_EQ(p.x, static_cast<float>(static_cast<int32_t>(s.xBefore + 24)));
+                }
                 if (lastVariant == 0) {
                     EXPECT_EQ(p.kind, 20);
                     EXPECT_EQ(d % 14, 0);
                 } else if (lastVariant == 1) {
                     EXPECT_EQ(d % 8, 0);
-                    if (!first) EXPECT_EQ(p.kind, (d / 8) % 2 == 0 ? 21 : 27) << d;
-                    if (first) EXPECT_EQ(p.kind, 27);
+                    if (!first) {
+                        EXPECT_EQ(p.kind, (d / 8) % 2 == 0 ? 21 : 27) << d;
+                    }
+                    if (first) {
+                        EXPECT_EQ(p.kind, 27);
+                    }
                 } else {
                     EXPECT_EQ(p.kind, 28);
                 }
@@ -329,7 +334,9 @@ TEST_F(BossArena, BurrowerCycleInvulnerablePhasesAndEruption) {
             EXPECT_GT(s.noHarm, 0) << f;
             EXPECT_EQ(s.dir, DirRight);
         }
-        if (s.delayBefore < 60) EXPECT_EQ(s.noHarm, 0) << f;
+        if (s.delayBefore < 60) {
+            EXPECT_EQ(s.noHarm, 0) << f;
+        }
     }
     EXPECT_EQ(At(Entered(2)).noHarm, 0);
     EXPECT_FLOAT_EQ(At(Entered(2)).x, 0.0f);
@@ -518,7 +525,9 @@ TEST_F(BossArena, TeleporterEndsOnItsSpotsAndRepeatsForTheSameSeed) {
     int teleportFrames = 0;
     for (const Step& s : steps) {
         const int32_t mode = s.frame > 1 ? At(s.frame - 1).mode : 0;
-        if (mode == 2 || mode == 4 || mode == 6) EXPECT_GT(s.noHarm, 0);
+        if (mode == 2 || mode == 4 || mode == 6) {
+            EXPECT_GT(s.noHarm, 0);
+        }
         if (s.x != s.xBefore || s.y != s.yBefore) {
             EXPECT_TRUE(spots.count({s.x, s.y}));
         }
@@ -588,7 +597,9 @@ TEST_F(BossArena, FinalFirstFormDancesAndFiresItsTwoVolleys) {
         const Step& s = At(dance + 1 + d);
         EXPECT_EQ(s.noHarm > 0, d >= 90 && d <= 170) << d;
         EXPECT_FLOAT_EQ(s.y, 112.0f);
-        if (d != 100 && d != 120 && d != 140) EXPECT_EQ(s.x, s.xBefore) << d;
+        if (d != 100 && d != 120 && d != 140) {
+            EXPECT_EQ(s.x, s.xBefore) << d;
+        }
     }
     const float at140 = At(dance + 141).x;
     EXPECT_TRUE(at140 <= 90.0f || (at140 >= 200.0f && at140 <= 288.0f)) << at140;
@@ -1123,7 +1134,9 @@ TEST_F(BossFights, BossRushBeatsTheSixBossesInARowOnOneLife) {
             stages.push_back(t.stage);
             // The hero's life carries over from the last arena: no refill (the wyrm, placed
             // on the hero's start, may bite him on the very first frame).
-            if (last != nullptr) EXPECT_LE(t.life, last->life) << "stage " << t.stage;
+            if (last != nullptr) {
+                EXPECT_LE(t.life, last->life) << "stage " << t.stage;
+            }
             EXPECT_GT(t.bossLife, 0) << "stage " << t.stage;
         } else if (last != nullptr) {
             if (last->bossLife > 0 && t.bossLife <= 0) ++defeats;

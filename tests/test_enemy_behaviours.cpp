@@ -59,7 +59,9 @@ TEST_F(Behaviours, GravityAddsAQuarterAFrameUpToTen) {
     for (int f = 1; f <= 45 && e.phase == 2; ++f) {
         const float y0 = e.y;
         UpdateEnemies();
-        if (e.phase == 2) EXPECT_EQ(e.y, y0 + e.vy);
+        if (e.phase == 2) {
+            EXPECT_EQ(e.y, y0 + e.vy);
+        }
         speeds.push_back(e.vy);
     }
     EXPECT_EQ(speeds[0], 0.25f);
@@ -211,7 +213,9 @@ TEST_F(Behaviours, HopTowardHeroRunsTwentyGroundFramesJumpsAndTurnsOnLanding) {
     while (e.phase == 2 && f < 100) {
         RunFrames(1);
         ++f;
-        if (e.phase == 2) EXPECT_EQ(e.frame, 2);
+        if (e.phase == 2) {
+            EXPECT_EQ(e.frame, 2);
+        }
     }
     EXPECT_EQ(e.dir, DirLeft); // turned toward the hero on landing
     const float landedX = e.x;
@@ -383,8 +387,12 @@ TEST_F(Behaviours, FireWhenLevelFiresOnlyAtExactlyTheHerosHeight) {
         for (int f = 1; f <= 70; ++f) {
             UpdateEnemies();
             TakeShots(f, shots);
-            if (f == 10 && !c.frames.empty()) EXPECT_EQ(e.frame, 1);
-            if (f == 11 && !c.frames.empty()) EXPECT_EQ(e.frame, 0);
+            if (f == 10 && !c.frames.empty()) {
+                EXPECT_EQ(e.frame, 1);
+            }
+            if (f == 11 && !c.frames.empty()) {
+                EXPECT_EQ(e.frame, 0);
+            }
         }
         EXPECT_EQ(FramesOf(shots), c.frames) << "hero at " << c.heroX << "," << c.heroY;
         for (const Shot& s : shots) {

@@ -170,7 +170,9 @@ TEST_F(Menus, PracticeCancelWinsOverConfirmAndAChoiceArrivesAfter60Frames) {
     while (result == 0 && frames < 200) {
         result = Frame(PracticeMenu, frames == 3 ? ActionJump : 0);
         ++frames;
-        if (result == 0) EXPECT_EQ(GlyphAt(181, 113), 3); // no blinking of the number
+        if (result == 0) {
+            EXPECT_EQ(GlyphAt(181, 113), 3); // no blinking of the number
+        }
     }
     EXPECT_EQ(frames, 61);
     EXPECT_EQ(result, 3);
@@ -221,7 +223,9 @@ TEST_F(Menus, ContinueMenuShowsTheScreenAloneForASecondThenOffersTheChoice) {
     int frames = 0;
     while (game.menuPhase == 0 && frames < 100) {
         EXPECT_EQ(Frame(ContinueMenu, frames % 2 == 0 ? ActionAttack : 0), 0);
-        if (game.menuPhase == 0) EXPECT_NE(Pixel(137, 113), ContinueColour);
+        if (game.menuPhase == 0) {
+            EXPECT_NE(Pixel(137, 113), ContinueColour);
+        }
         ++frames;
     }
     EXPECT_EQ(frames, 61);

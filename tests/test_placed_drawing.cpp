@@ -500,7 +500,9 @@ TEST_F(EnemyStage, EveryOrdinaryEnemyActsOnAFixtureStage) {
             EXPECT_GT(boltsSeen[23], 0); // aimed shots
             EXPECT_GT(boltsSeen[31], 0); // the flame fired level with the hero
         }
-        if (std::string(g.name) == "fliers") EXPECT_GT(boltsSeen[26], 0);
+        if (std::string(g.name) == "fliers") {
+            EXPECT_GT(boltsSeen[26], 0);
+        }
     }
 }
 

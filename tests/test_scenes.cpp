@@ -533,8 +533,12 @@ TEST_F(Scenes, PauseGiveUpSavesAndOffersTheReplayOnlyWithoutContinues) {
         EXPECT_EQ(Scene, c.next);
         EXPECT_EQ(game.progress, 3);
         EXPECT_EQ(fs::exists("save/save.dat"), c.saved);
-        if (c.saved) EXPECT_EQ(ReadText("save/save.dat"), "4200\r\n3\r\n");
-        if (c.next == SceneId::Title) EXPECT_EQ(player.life, 0);
+        if (c.saved) {
+            EXPECT_EQ(ReadText("save/save.dat"), "4200\r\n3\r\n");
+        }
+        if (c.next == SceneId::Title) {
+            EXPECT_EQ(player.life, 0);
+        }
     }
 }
 
@@ -701,7 +705,9 @@ TEST_F(Scenes, TitleTurnsRowsIntoChoicesByProgress) {
         EXPECT_EQ(Scene, c.next);
         EXPECT_EQ(game.mode, c.mode);
         EXPECT_EQ(game.menuPhase, 0);
-        if (c.next == SceneId::StageIntro) EXPECT_EQ(game.lives, c.mode == 7 ? 1 : 3);
+        if (c.next == SceneId::StageIntro) {
+            EXPECT_EQ(game.lives, c.mode == 7 ? 1 : 3);
+        }
     }
 }
 
@@ -923,7 +929,9 @@ TEST_F(SceneRuns, LostLivesGameOverContinueAndGiveUp) {
             EXPECT_EQ(Field(line, "areaFrames"), 720);
             EXPECT_EQ(Field(line, "life"), 0);
         }
-        if (Field(line, "areaFrames") < lastAreaFrames) EXPECT_EQ(Field(line, "areaFrames"), 1);
+        if (Field(line, "areaFrames") < lastAreaFrames) {
+            EXPECT_EQ(Field(line, "areaFrames"), 1);
+        }
         lastAreaFrames = Field(line, "areaFrames");
     }
     EXPECT_EQ(livesAtDeath, (std::vector<int64_t>{3, 2, 1, 3, 2, 1}));
@@ -959,8 +967,9 @@ TEST_F(SceneRuns, StageClearCountsTheBonusesFasterWithAttackHeld) {
             defeatFrame = Field(line, "frame");
             stoppedAt = Field(line, "areaFrames");
         }
-        if (defeatFrame >= 0 && Field(line, "frame") > defeatFrame && Field(line, "stage") == 1)
+        if (defeatFrame >= 0 && Field(line, "frame") > defeatFrame && Field(line, "stage") == 1) {
             EXPECT_EQ(Field(line, "areaFrames"), stoppedAt);
+        }
         if (Field(line, "scene") == 6) resultFrame = Field(line, "frame");
     }
     ASSERT_GE(defeatFrame, 0);

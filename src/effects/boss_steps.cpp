@@ -8,6 +8,16 @@ void ShowPortrait(int32_t p) {
     portraitTimer = 100;
 }
 
+bool Opening(Enemy& boss, int32_t portrait, int32_t wait) {
+    if (boss.delay == 0) ShowPortrait(portrait);
+    if (boss.delay < wait) {
+        boss.delay += 1;
+        return false;
+    }
+    boss.delay = 0;
+    return true;
+}
+
 void FireBolt(int32_t kind, float x, float y, int32_t dir, float param, Body* owner) {
     SpawnBolt(kind, static_cast<int32_t>(x), static_cast<int32_t>(y), dir, param, owner);
 }

@@ -13,13 +13,7 @@ namespace {
 // ---- Stage 1: three hops, then a rockfall ----
 
 void HopOpening(Enemy& b) {
-    if (b.delay == 0) ShowPortrait(9);
-    if (b.delay < 60) {
-        b.delay += 1;
-        return;
-    }
-    b.age = 1;
-    b.delay = 0;
+    if (Opening(b, 9, 60)) b.age = 1;
 }
 
 void HopSeries(Enemy& b) {
@@ -315,12 +309,8 @@ void CeilingRunnerBoss(const EnemyType& row, Enemy& b) {
     float dy = 0.0f;
     switch (b.age) {
     case 0:
-        if (b.delay == 0) ShowPortrait(10);
-        if (b.delay < 60) {
-            b.delay += 1;
-        } else {
+        if (Opening(b, 10, 60)) {
             b.age = 2; // straight into the first charge
-            b.delay = 0;
             b.aux = -1;
         }
         break;
@@ -359,13 +349,7 @@ void BurrowingBoss(const EnemyType& row, Enemy& b) {
     bool still = false;
     switch (b.age) {
     case 0:
-        if (b.delay == 0) ShowPortrait(11);
-        if (b.delay < 30) {
-            b.delay += 1;
-        } else {
-            b.age = 1;
-            b.delay = 0;
-        }
+        if (Opening(b, 11, 30)) b.age = 1;
         break;
     case 1: WyrmSlide(b, dx, still); break;
     case 2:

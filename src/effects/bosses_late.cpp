@@ -368,13 +368,7 @@ void StompingBoss(const EnemyType& row, Enemy& b) {
 void TeleportingBoss(const EnemyType&, Enemy& b) {
     switch (b.age) {
     case 0:
-        if (b.delay == 0) ShowPortrait(13);
-        if (b.delay < 30) {
-            b.delay += 1;
-        } else {
-            b.age = 1;
-            b.delay = 0;
-        }
+        if (Opening(b, 13, 30)) b.age = 1;
         break;
     case 1:
         if (b.delay < 30) {
@@ -407,13 +401,7 @@ void TeleportingBoss(const EnemyType&, Enemy& b) {
 void FinalBossFirstForm(const EnemyType&, Enemy& b) {
     switch (b.age) {
     case 0:
-        if (b.delay == 0) ShowPortrait(14);
-        if (b.delay < 30) {
-            b.delay += 1;
-        } else {
-            b.age = 1;
-            b.delay = 0;
-        }
+        if (Opening(b, 14, 30)) b.age = 1;
         break;
     case 1:
     case 3: KingDance(b); break;

@@ -496,7 +496,7 @@ bool CompileSheets(const std::string& assetDir, const Palette& pal, const Font& 
     std::sort(files.begin(), files.end()); // styles are shared, so files run in name order
     out.clear();
     out.reserve(512);
-    Compiler c{pal, font, out, {}, nullptr, {}, -1, {}, {}};
+    Compiler c{pal, font, out, {}, nullptr, {}, -1, 0, 0, {}, {}};
     for (auto& f : files) {
         if (!c.File(f)) {
             err = c.err;
