@@ -198,6 +198,21 @@ inline std::string PadScript(const std::vector<int32_t>& passes) {
 
 // A headless set-up whose pad reads `script` (one loop pass a line) from pad.txt in the
 // working folder.
+// The text of a field of a one-line JSON object (a trace line or the run's summary).
+inline std::string Field(const std::string& json, const std::string& key) {
+    const std::string needle = "\"" + key + "\":";
+    size_t at = json.find(needle);
+    if (at == std::string::npos) return "<missing " + key + ">";
+    at += needle.size();
+    size_t end = at;
+    if (json[at] == '"') {
+        end = json.find('"', at + 1) + 1;
+    } else {
+        while (end < json.size() && json[end] != ',' && json[end] != '}') ++end;
+    }
+    return json.substr(at, end - at);
+}
+
 inline HeadlessConfig PadConfig(const std::string& script) {
     WriteText("pad.txt", script);
     HeadlessConfig config;

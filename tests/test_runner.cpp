@@ -31,26 +31,12 @@
 #include "world/map.h"
 
 namespace fs = std::filesystem;
+using testsupport::Field;
 using testsupport::ProgramRun;
 using testsupport::ReadText;
 using testsupport::WriteText;
 
 namespace {
-
-// The raw text of a JSON member: a number, or a string with its quotes.
-std::string Field(const std::string& json, const std::string& key) {
-    const std::string needle = "\"" + key + "\":";
-    size_t at = json.find(needle);
-    if (at == std::string::npos) return "<missing " + key + ">";
-    at += needle.size();
-    size_t end = at;
-    if (json[at] == '"') {
-        end = json.find('"', at + 1) + 1;
-    } else {
-        while (end < json.size() && json[end] != ',' && json[end] != '}') ++end;
-    }
-    return json.substr(at, end - at);
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

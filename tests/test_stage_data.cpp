@@ -3,6 +3,8 @@
 // boss defeated, the same way every time.
 #include <gtest/gtest.h>
 
+#include "support.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,12 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testsupport::Field;
+using testsupport::ReadText;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -29,21 +27,6 @@ std::vector<std::string> Lines(const std::string& text) {
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) lines.push_back(line);
     return lines;
-}
-
-// The raw text of a JSON member (numbers and quoted strings; the first match wins).
-std::string Field(const std::string& json, const std::string& key) {
-    const std::string needle = "\"" + key + "\":";
-    size_t at = json.find(needle);
-    if (at == std::string::npos) return "<missing " + key + ">";
-    at += needle.size();
-    size_t end = at;
-    if (json[at] == '"') {
-        end = json.find('"', at + 1) + 1;
-    } else {
-        while (end < json.size() && json[end] != ',' && json[end] != '}') ++end;
-    }
-    return json.substr(at, end - at);
 }
 
 int IntField(const std::string& json, const std::string& key) {
@@ -81,8 +64,8 @@ class StageOneReplay : public ::testing::Test {
         Playback run;
         int raw = std::system(command.c_str());
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.summary = ReadWhole(dir / "summary.txt");
-        run.trace = Lines(ReadWhole(dir / trace));
+        run.summary = ReadText(dir / "summary.txt");
+        run.trace = Lines(ReadText(dir / trace));
         return run;
     }
 };
@@ -90,7 +73,7 @@ class StageOneReplay : public ::testing::Test {
 fs::path StageOneReplay::dir;
 
 TEST_F(StageOneReplay, FileIsAReplayOfANormalGame) {
-    const std::string bytes = ReadWhole(dir / "stage1.rep");
+    const std::string bytes = ReadText(dir / "stage1.rep");
     std::istringstream header(bytes);
     int mode = -1, seed = -1;
     unsigned long frames = 0;
@@ -109,7 +92,7 @@ TEST_F(StageOneReplay, FileIsAReplayOfANormalGame) {
 
 TEST_F(StageOneReplay, ReachesTheStageResultWithTheBossDefeated) {
     Playback run = Play("trace1.jsonl");
-    ASSERT_EQ(run.status, 0) << ReadWhole(dir / "err.txt");
+    ASSERT_EQ(run.status, 0) << ReadText(dir / "err.txt");
     ASSERT_FALSE(run.trace.empty());
 
     // Every area of the stage is played in order, without a lost life.

@@ -53,12 +53,6 @@ constexpr std::array<SceneHandler, 13> sceneHandlers = {
 static_assert(sceneHandlers.size() == static_cast<size_t>(SceneId::Quit),
               "one handler for every scene before Quit");
 
-void RunScene() {
-    auto index = static_cast<int32_t>(Scene);
-    if (index < 0 || index >= static_cast<int32_t>(sceneHandlers.size())) return;
-    sceneHandlers[static_cast<size_t>(index)]();
-}
-
 // Sleeps through most of the frame and watches the clock for the rest.
 void WaitForFrameEnd() {
     for (;;) {
@@ -92,6 +86,12 @@ void LoadResidentMusic() {
 }
 
 } // namespace
+
+void RunScene() {
+    auto index = static_cast<int32_t>(Scene);
+    if (index < 0 || index >= static_cast<int32_t>(sceneHandlers.size())) return;
+    sceneHandlers[static_cast<size_t>(index)]();
+}
 
 int32_t ElapsedMs(int32_t start, int32_t now) {
     return static_cast<int32_t>((static_cast<uint32_t>(now) - static_cast<uint32_t>(start)) &

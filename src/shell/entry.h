@@ -8,6 +8,8 @@ extern int32_t frameStartMs;
 // The whole program: returns the process exit status.
 int GameMain(int argc, char** argv);
 void RunMainLoop();
+// Calls the handler of the current scene, as one pass of the loop does.
+void RunScene();
 // Milliseconds from start to now on the 31-bit wrapping clock.
 int32_t ElapsedMs(int32_t start, int32_t now);
 

@@ -30,6 +30,7 @@
 #include "platform/kit.h"
 #include "player/player.h"
 #include "shell/assets.h"
+#include "shell/entry.h"
 #include "shell/game_state.h"
 #include "shell/input.h"
 #include "shell/menus.h"
@@ -42,13 +43,6 @@
 
 namespace {
 
-using Handler = void (*)();
-constexpr std::array<Handler, 13> handlers = {
-    UpdateTitle,          UpdateStageIntro,  UpdatePlay,       UpdateMiss,        UpdatePause,
-    UpdateAreaExit,       UpdateStageResult, UpdateGameOver,   UpdateFinalResult, UpdateEnding,
-    UpdatePracticeSelect, nullptr,           UpdateSaveReplay,
-};
-
 int64_t framesRun = 0;
 
 // One loop pass of the game, as the frame loop runs it. A Play frame takes `pad` (action bits).
@@ -58,8 +52,7 @@ void Pass(uint8_t pad) {
     if (Scene == SceneId::Play && game.replayFrame < ReplayCapacity) {
         ReplayBuffer[game.replayFrame] = pad;
     }
-    auto index = static_cast<size_t>(Scene);
-    if (index < handlers.size() && handlers[index] != nullptr) handlers[index]();
+    RunScene();
     PresentFrame();
     ++framesRun;
 }
