@@ -1,6 +1,8 @@
-// The game kit: every platform service the game uses. Game logic includes only this header;
-// the implementation (SDL2 window/audio/input, or the headless backend) lives in src/platform.
-// All coordinates are pixels of the 320 x 240 logical screen.
+// The game kit: every platform service the game uses. Game logic includes only this header.
+// The framebuffer, pictures, text, sounds, data files and generator are shared; the window,
+// clock, pad and sound device come from one of two backends: headless (src/platform/headless,
+// the default, all that tests and tools link) or SDL (src/platform/sdl, which the game picks
+// at start-up unless it runs --headless). All coordinates are pixels of the 320 x 240 screen.
 #pragma once
 
 #include <cstdint>
@@ -98,6 +100,11 @@ void SeedRandom(uint32_t seed);
 // (u * (max + 1)) >> 32 in 64 bits: 0..max.
 int Random(int max);
 
+// ---- Backends (pick one before StartKit) ----
+// The window, real clock, keyboard, joypads and sound device over SDL2; only in programs that
+// link the SDL backend (the game).
+void UseSdlKit();
+
 // ---- Headless backend (the test and tool runner) ----
 constexpr int MaxShots = 64;
 struct HeadlessConfig {
@@ -109,9 +116,10 @@ struct HeadlessConfig {
     int32_t clockStart = 0; // NowMs at start; +16 per pass
     bool noRaster = false;  // drawing keeps its effects but skips pixel work
 };
-// Call before StartKit to run without window, audio device or real clock. Returns false (and
-// prints why) when the pad script cannot be read.
+// Picks the headless backend (before StartKit): no window, audio device or real clock. Returns
+// false (and prints why) when the pad script cannot be read.
 bool UseHeadless(const HeadlessConfig& config);
+// True unless the SDL backend was picked: the clock is virtual and the loop never waits.
 bool IsHeadless();
 // Loop passes seen so far (PresentFrame / ProcessWindowMessages count them).
 int64_t KitPasses();

@@ -18,18 +18,43 @@ extern uint32_t* target;
 // BlendNone or BlendMultiply, applied by every draw.
 extern int blendMode;
 
-// Headless run state.
-extern bool headless;
-extern bool noRaster;
+// Loop passes seen since StartKit (each backend's ProcessWindowMessages counts them).
 extern int64_t passes;
-extern int64_t passLimit;
-extern int32_t clockStart;
-// Pad bits and Escape for a loop pass of the headless pad script.
-int32_t ScriptPad(int64_t pass);
-bool ScriptEscape(int64_t pass);
-// Writes the presented picture if a --shot asks for this pass.
-void TakeShots();
-void ResetHeadlessPasses();
+// Between StartKit and EndKit.
+extern bool started;
+// Set by the headless runner's --no-raster: drawing keeps its effects but skips pixel work.
+extern bool noRaster;
+
+// What a backend supplies; the shared kit keeps the framebuffer, pictures, text, sounds, data
+// files and the generator, and calls the active backend for the rest. Every entry is set.
+struct Backend {
+    bool headless;            // virtual clock: the loop never waits for it
+    int (*start)();           // the backend's part of StartKit; -1 when it cannot start
+    void (*end)();            // the backend's part of EndKit
+    int (*processMessages)(); // one loop pass: 0 running, -1 over
+    void (*present)();        // shows the finished frame
+    int32_t (*nowMs)();
+    void (*sleepMs)(int ms);
+    void (*holdMessages)(); // between StartKit and EndKit only
+    int (*escapeDown)();
+    int32_t (*readPad)();
+    void (*titleChanged)();
+};
+// The headless backend is the kit's default: a program that wants a window picks the SDL
+// backend before StartKit.
+extern const Backend headlessBackend;
+extern const Backend* backend;
+
+// What the entry asked of the window before StartKit (only a windowed backend reads it).
+struct WindowSettings {
+    char title[256];
+    bool windowed;
+    double scale;
+    bool doubleSize;
+    int modeWidth;
+    int modeHeight;
+};
+extern WindowSettings windowSettings;
 
 // Drawing helpers shared by text and the message overlay.
 void BlendPixel(uint32_t* dst, uint32_t colour);
@@ -53,19 +78,10 @@ const uint32_t* ComposePresented();
 void ResetDataFiles();
 
 // Sound.
-// Opens the audio device (SDL backend); false leaves the virtual, silent playback.
-bool OpenAudio();
-void CloseAudio();
 void ResetSounds();
 // Length in ms and native rate of a WAV or MP3 file, read from its headers; false when the file
 // is neither.
 bool MeasureSound(const char* nativePath, int32_t* lengthMs, int32_t* rate, bool* isMp3);
-
-// Input (SDL backend).
-void OpenInput();
-void CloseInput();
-// Handles controller hot-plug events; returns true when the event was one.
-bool InputEvent(const void* sdlEvent);
 
 // PNG writing for shots and WriteFramePng.
 bool WritePng(const char* path, const uint32_t* pixels, int width, int height);

@@ -1,5 +1,5 @@
 // The headless backend: loop passes instead of a window, a virtual clock, the pad script and
-// the screenshots of chosen passes.
+// the screenshots of chosen passes. It opens no window, audio device or event queue.
 #include "platform/kit_internal.h"
 
 #include <algorithm>
@@ -14,14 +14,10 @@
 #include <vector>
 
 namespace kit {
+namespace {
 
-bool headless = false;
-bool noRaster = false;
-int64_t passes = 0;
 int64_t passLimit = 1000000;
 int32_t clockStart = 0;
-
-namespace {
 
 // One line of the pad script: `bits` (or Escape) held from `firstPass` for `count` passes.
 struct PadRun {
@@ -123,8 +119,7 @@ const PadRun* FindRun(int64_t pass) {
     return pass < run.firstPass + run.count ? &run : nullptr;
 }
 
-} // namespace
-
+// Pad bits and Escape for a loop pass of the pad script.
 int32_t ScriptPad(int64_t pass) {
     const PadRun* run = FindRun(pass);
     return run != nullptr ? run->bits : 0;
@@ -135,6 +130,7 @@ bool ScriptEscape(int64_t pass) {
     return run != nullptr && run->escape;
 }
 
+// Writes the presented picture if a --shot asks for this pass.
 void TakeShots() {
     const uint32_t* picture = nullptr;
     for (int i = 0; i < shotCount; ++i) {
@@ -146,16 +142,61 @@ void TakeShots() {
     }
 }
 
-void ResetHeadlessPasses() {
-    passes = 0;
+int Start() {
+    return 0;
 }
+
+void End() {}
+
+int ProcessMessages() {
+    if (passes >= passLimit) return -1;
+    ++passes;
+    return 0;
+}
+
+int32_t Now() {
+    int64_t elapsed = 16 * std::max<int64_t>(0, passes - 1);
+    return static_cast<int32_t>((static_cast<int64_t>(clockStart) + elapsed) & 0x7fffffff);
+}
+
+// The clock is virtual: sleeping takes no time.
+void Sleep(int) {}
+
+// Nobody is watching: the messages went to standard error as well.
+void HoldMessages() {}
+
+int EscapeDown() {
+    return ScriptEscape(passes) ? 1 : 0;
+}
+
+int32_t Pad() {
+    return ScriptPad(passes);
+}
+
+void TitleChanged() {}
+
+} // namespace
+
+extern const Backend headlessBackend = {
+    .headless = true,
+    .start = Start,
+    .end = End,
+    .processMessages = ProcessMessages,
+    .present = TakeShots,
+    .nowMs = Now,
+    .sleepMs = Sleep,
+    .holdMessages = HoldMessages,
+    .escapeDown = EscapeDown,
+    .readPad = Pad,
+    .titleChanged = TitleChanged,
+};
 
 } // namespace kit
 
 using namespace kit;
 
 bool UseHeadless(const HeadlessConfig& config) {
-    headless = true;
+    backend = &headlessBackend;
     noRaster = config.noRaster;
     passLimit = config.frames;
     clockStart = config.clockStart;
@@ -167,21 +208,4 @@ bool UseHeadless(const HeadlessConfig& config) {
     }
     padRuns.clear();
     return config.padPath == nullptr || LoadPadScript(config.padPath);
-}
-
-bool IsHeadless() {
-    return headless;
-}
-
-int64_t KitPasses() {
-    return passes;
-}
-
-void ResetKitForTests() {
-    ResetImages();
-    ResetSounds();
-    ResetDataFiles();
-    ResetMessages();
-    ResetFramebuffer();
-    passes = 0;
 }

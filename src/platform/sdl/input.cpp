@@ -1,7 +1,6 @@
-// Keyboard and joypad 1 as the pad bit set; the headless backend reads its pad script instead.
+// Keyboard and joypad 1 as the pad bit set.
 #include "platform/kit_internal.h"
-
-#include <SDL.h>
+#include "platform/sdl/sdl_internal.h"
 
 #include <array>
 
@@ -154,8 +153,7 @@ void CloseInput() {
     inputOpen = false;
 }
 
-bool InputEvent(const void* sdlEvent) {
-    const auto& event = *static_cast<const SDL_Event*>(sdlEvent);
+bool InputEvent(const SDL_Event& event) {
     if (!inputOpen) return false;
     // Every joypad also arrives as a joystick, so the joystick events cover both kinds.
     if (event.type == SDL_JOYDEVICEADDED || event.type == SDL_CONTROLLERDEVICEADDED) {
@@ -174,19 +172,12 @@ bool InputEvent(const void* sdlEvent) {
     return false;
 }
 
-} // namespace kit
-
-using namespace kit;
-
-int IsKeyDown(int keyCode) {
-    if (keyCode != KeyEscape) return 0;
-    if (headless) return ScriptEscape(passes) ? 1 : 0;
+bool EscapeHeld() {
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    return keys != nullptr && keys[SDL_SCANCODE_ESCAPE] != 0 ? 1 : 0;
+    return keys != nullptr && keys[SDL_SCANCODE_ESCAPE] != 0;
 }
 
-int32_t ReadPad() {
-    if (headless) return ScriptPad(passes);
+int32_t SdlPad() {
     int32_t bits = 0;
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
     if (keys != nullptr) {
@@ -196,3 +187,5 @@ int32_t ReadPad() {
     }
     return bits | ControllerBits() | JoystickBits();
 }
+
+} // namespace kit

@@ -1,7 +1,7 @@
-// Start-up, the window and its presentation, the clock and the loop passes.
+// The SDL backend: the window and its presentation, the real clock, the event queue, and the
+// keyboard, joypad and sound device opened with them.
 #include "platform/kit_internal.h"
-
-#include <SDL.h>
+#include "platform/sdl/sdl_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,14 +10,6 @@
 namespace kit {
 namespace {
 
-char windowTitle[256] = "Grandulo";
-bool windowed = false;
-double windowScale = 1.0;
-bool doubleSize = false;
-int modeWidth = ScreenWidth;
-int modeHeight = ScreenHeight;
-
-bool started = false;
 bool windowClosed = false;
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
@@ -26,7 +18,7 @@ SDL_Texture* texture = nullptr;
 // The largest window that fits the usable desktop: the requested scale, lowered in whole
 // steps, never below 1x the base display.
 void WindowSize(int baseWidth, int baseHeight, int* width, int* height) {
-    double scale = windowScale > 0 ? windowScale : 1.0;
+    double scale = windowSettings.scale > 0 ? windowSettings.scale : 1.0;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
         while (scale > 1.0 && (baseWidth * scale > usable.w || baseHeight * scale > usable.h)) {
@@ -40,19 +32,21 @@ void WindowSize(int baseWidth, int baseHeight, int* width, int* height) {
 bool OpenWindow() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     // The base display: 640 x 480 showing every frame doubled, or the logical screen itself.
-    bool large = doubleSize && modeWidth >= ScreenWidth * 2 && modeHeight >= ScreenHeight * 2;
+    const WindowSettings& ws = windowSettings;
+    bool large =
+        ws.doubleSize && ws.modeWidth >= ScreenWidth * 2 && ws.modeHeight >= ScreenHeight * 2;
     int baseWidth = large ? ScreenWidth * 2 : ScreenWidth;
     int baseHeight = large ? ScreenHeight * 2 : ScreenHeight;
     int width = baseWidth;
     int height = baseHeight;
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
-    if (windowed) {
+    if (ws.windowed) {
         flags |= SDL_WINDOW_RESIZABLE; // the picture keeps its shape, letterboxed
         WindowSize(baseWidth, baseHeight, &width, &height);
     } else {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+    window = SDL_CreateWindow(ws.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                               height, flags);
     if (window == nullptr) return false;
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
@@ -93,56 +87,13 @@ bool PumpEvents() {
         if (event.type == SDL_CONTROLLERBUTTONDOWN || event.type == SDL_JOYBUTTONDOWN) {
             pressed = true;
         }
-        InputEvent(&event);
+        InputEvent(event);
     }
     return pressed;
 }
 
-} // namespace
-} // namespace kit
-
-using namespace kit;
-
-void SetWindowTitle(const char* text) {
-    CopyText(windowTitle, sizeof windowTitle, text);
-    if (window != nullptr) SDL_SetWindowTitle(window, windowTitle);
-}
-
-void SetKitLogging(int) {
-    // The kit keeps no log file.
-}
-
-void SetWindowedMode(int on) {
-    windowed = on != 0;
-}
-
-void SetWindowScale(double factor, double) {
-    // One factor for both axes: the game always passes -1 (the same) for the second.
-    windowScale = factor > 0 ? factor : 1.0;
-}
-
-void SetScreenMode(int width, int height, int, int) {
-    modeWidth = width;
-    modeHeight = height;
-}
-
-void SetDoubleSizeDisplay(int on) {
-    doubleSize = on != 0;
-}
-
-void SetFullScreenResolutionRule(int) {
-    // Full screen always keeps the desktop resolution and scales the picture to it.
-}
-
-int StartKit() {
-    if (started) return 0;
+int Start() {
     windowClosed = false;
-    passes = 0;
-    if (headless) {
-        started = true;
-        SeedRandom(static_cast<uint32_t>(NowMs()));
-        return 0;
-    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "grandulo: cannot start SDL: %s\n", SDL_GetError());
         return -1;
@@ -164,68 +115,76 @@ int StartKit() {
         SDL_Quit();
         return -1;
     }
-    SDL_ShowCursor(windowed ? SDL_ENABLE : SDL_DISABLE);
+    SDL_ShowCursor(windowSettings.windowed ? SDL_ENABLE : SDL_DISABLE);
     OpenInput();
     if (!OpenAudio()) {
         std::fprintf(stderr, "grandulo: no sound device (%s); playing silently\n", SDL_GetError());
     }
-    started = true;
-    SeedRandom(static_cast<uint32_t>(NowMs()));
     return 0;
 }
 
-void EndKit() {
-    if (!started) return;
-    started = false;
-    ResetSounds();
+void End() {
     CloseAudio();
-    ResetDataFiles();
-    CloseFont();
-    if (!headless) {
-        CloseInput();
-        CloseWindow();
-        SDL_Quit();
-    }
+    CloseInput();
+    CloseWindow();
+    SDL_Quit();
 }
 
-int ProcessWindowMessages() {
-    if (headless) {
-        if (passes >= passLimit) return -1;
-        ++passes;
-        return 0;
-    }
+int ProcessMessages() {
     ++passes;
     if (started) PumpEvents();
     return windowClosed ? -1 : 0;
 }
 
-void PresentFrame() {
-    if (headless) {
-        TakeShots();
-        return;
-    }
+void PresentComposed() {
     Present(ComposePresented());
 }
 
-int32_t NowMs() {
-    if (headless) {
-        int64_t elapsed = 16 * std::max<int64_t>(0, passes - 1);
-        return static_cast<int32_t>((static_cast<int64_t>(clockStart) + elapsed) & 0x7fffffff);
-    }
+int32_t Now() {
     return static_cast<int32_t>(SDL_GetTicks() & 0x7fffffffu);
 }
 
-void SleepMs(int ms) {
-    if (headless || ms <= 0) return;
-    SDL_Delay(static_cast<Uint32>(ms));
+void Sleep(int ms) {
+    if (ms > 0) SDL_Delay(static_cast<Uint32>(ms));
 }
 
+// After a fatal start-up message a desktop player must see it: keeps it up until a key is
+// pressed or the window is closed.
 void HoldMessages() {
-    if (headless || !started || window == nullptr) return;
+    if (window == nullptr) return;
     PumpEvents(); // presses made before the messages appeared do not count
     while (!windowClosed) {
         if (PumpEvents()) break;
         Present(ComposePresented());
         SDL_Delay(16);
     }
+}
+
+int EscapeDown() {
+    return EscapeHeld() ? 1 : 0;
+}
+
+void TitleChanged() {
+    if (window != nullptr) SDL_SetWindowTitle(window, windowSettings.title);
+}
+
+const Backend sdlBackend = {
+    .headless = false,
+    .start = Start,
+    .end = End,
+    .processMessages = ProcessMessages,
+    .present = PresentComposed,
+    .nowMs = Now,
+    .sleepMs = Sleep,
+    .holdMessages = HoldMessages,
+    .escapeDown = EscapeDown,
+    .readPad = SdlPad,
+    .titleChanged = TitleChanged,
+};
+
+} // namespace
+} // namespace kit
+
+void UseSdlKit() {
+    kit::backend = &kit::sdlBackend;
 }

@@ -1,0 +1,109 @@
+// Start-up, the loop pass, the clock and the pad: the shared part, and the calls handed to the
+// active backend (headless by default, SDL once the game picks it).
+#include "platform/kit_internal.h"
+
+namespace kit {
+
+int64_t passes = 0;
+bool started = false;
+bool noRaster = false;
+const Backend* backend = &headlessBackend;
+WindowSettings windowSettings = {"Grandulo", false, 1.0, false, ScreenWidth, ScreenHeight};
+
+} // namespace kit
+
+using namespace kit;
+
+void SetWindowTitle(const char* text) {
+    CopyText(windowSettings.title, sizeof windowSettings.title, text);
+    backend->titleChanged();
+}
+
+void SetKitLogging(int) {
+    // The kit keeps no log file.
+}
+
+void SetWindowedMode(int on) {
+    windowSettings.windowed = on != 0;
+}
+
+void SetWindowScale(double factor, double) {
+    // One factor for both axes: the game always passes -1 (the same) for the second.
+    windowSettings.scale = factor > 0 ? factor : 1.0;
+}
+
+void SetScreenMode(int width, int height, int, int) {
+    windowSettings.modeWidth = width;
+    windowSettings.modeHeight = height;
+}
+
+void SetDoubleSizeDisplay(int on) {
+    windowSettings.doubleSize = on != 0;
+}
+
+void SetFullScreenResolutionRule(int) {
+    // Full screen always keeps the desktop resolution and scales the picture to it.
+}
+
+int StartKit() {
+    if (started) return 0;
+    passes = 0;
+    if (backend->start() != 0) return -1;
+    started = true;
+    SeedRandom(static_cast<uint32_t>(NowMs()));
+    return 0;
+}
+
+void EndKit() {
+    if (!started) return;
+    started = false;
+    ResetSounds();
+    ResetDataFiles();
+    CloseFont();
+    backend->end();
+}
+
+int ProcessWindowMessages() {
+    return backend->processMessages();
+}
+
+void PresentFrame() {
+    backend->present();
+}
+
+int32_t NowMs() {
+    return backend->nowMs();
+}
+
+void SleepMs(int ms) {
+    backend->sleepMs(ms);
+}
+
+void HoldMessages() {
+    if (started) backend->holdMessages();
+}
+
+int IsKeyDown(int keyCode) {
+    return keyCode == KeyEscape ? backend->escapeDown() : 0;
+}
+
+int32_t ReadPad() {
+    return backend->readPad();
+}
+
+bool IsHeadless() {
+    return backend->headless;
+}
+
+int64_t KitPasses() {
+    return passes;
+}
+
+void ResetKitForTests() {
+    ResetImages();
+    ResetSounds();
+    ResetDataFiles();
+    ResetMessages();
+    ResetFramebuffer();
+    passes = 0;
+}
