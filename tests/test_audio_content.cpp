@@ -1,6 +1,7 @@
 // The built sound effects and music: every file the game loads is there, well formed, audible
-// and of a sensible length; music loops decode gapless with a smooth seam; the audio build is
-// repeatable byte for byte and reports broken sources.
+// and of a sensible length; effects sit in one loudness band, fade out and have no clicks; music
+// loops decode gapless with a smooth seam; the audio build is repeatable byte for byte, quiet,
+// and reports broken sources.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../tools/content/audio/loudness.h"
 #include "support.h"
 
 namespace {
@@ -299,6 +301,142 @@ TEST(AudioContent, EveryEffectIsShortAudiblePcm) {
     }
 }
 
+std::vector<float> EffectSamples(const char* name) {
+    Wav w = ParseWav(ReadBytes(GameDir / "sound" / name));
+    std::vector<float> out;
+    for (int16_t v : w.samples) out.push_back(static_cast<float>(v) / 32768.0f);
+    return out;
+}
+
+double EffectLoudness(const char* name) {
+    std::vector<float> x = EffectSamples(name);
+    return audio::ShortLoudness(x.data(), static_cast<int>(x.size()), 44100);
+}
+
+TEST(AudioContent, LoudnessMeasureReadsKnownTones) {
+    // a full-scale 997 Hz sine reads -3.01; a tone a quarter of the window long reads 6 dB less;
+    // a 30 Hz rumble counts for little to the ear
+    struct Case {
+        double hz, amplitude, seconds, expected;
+    };
+    const Case cases[] = {{997, 1.0, 1.0, -3.01},
+                          {997, 0.1, 1.0, -23.01},
+                          {997, 0.1, 0.05, -29.03},
+                          {30, 0.1, 1.0, -30.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.hz) + " Hz, " + std::to_string(c.seconds) + " s");
+        std::vector<float> x(static_cast<size_t>(c.seconds * 44100));
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = static_cast<float>(c.amplitude *
+                                      std::sin(2.0 * 3.14159265358979 * c.hz * i / 44100.0));
+        double got = audio::ShortLoudness(x.data(), static_cast<int>(x.size()), 44100);
+        if (c.hz < 100) {
+            EXPECT_LT(got, c.expected);
+        } else {
+            EXPECT_NEAR(got, c.expected, 0.1);
+        }
+    }
+}
+
+// Every effect is heard over the music and none drowns the others; the sounds of every fight
+// (sword, blow, guard, the small blast of a kill, the coin, the volley) sit within 3 dB.
+TEST(AudioContent, EffectsSitInOneLoudnessBand) {
+    std::string table;
+    for (const char* name : Sounds) {
+        double l = EffectLoudness(name);
+        table += std::string("  ") + name + " " + std::to_string(l) + "\n";
+        EXPECT_GE(l, -19.0) << name << " is lost under the music";
+        EXPECT_LE(l, -10.0) << name << " is louder than any effect should be";
+    }
+    const char* fight[] = {"swing06_h.wav", "hit_s06.wav", "metal27_a.wav",
+                           "hit_s09.wav",   "coin03.wav",  "gun23.wav"};
+    double lo = 0.0, hi = -200.0;
+    for (const char* name : fight) {
+        lo = std::min(lo, EffectLoudness(name));
+        hi = std::max(hi, EffectLoudness(name));
+    }
+    EXPECT_LE(hi - lo, 3.0) << table;
+}
+
+// Energy above 7 kHz that leaps out of nothing once a sound has begun: per 2 ms frame, how far
+// above the loudest frame of the 20 ms before it (in dB), and where.
+struct Click {
+    double jump = -100.0, at = 0.0;
+};
+
+Click FindClick(const std::vector<float>& x) {
+    struct HighPass {
+        double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        HighPass(double hz, double q) {
+            double w = 2.0 * 3.14159265358979 * hz / 44100.0, c = std::cos(w);
+            double alpha = std::sin(w) / (2.0 * q), a0 = 1.0 + alpha;
+            b0 = (1.0 + c) / 2.0 / a0;
+            b1 = -(1.0 + c) / a0;
+            b2 = b0;
+            a1 = -2.0 * c / a0;
+            a2 = (1.0 - alpha) / a0;
+        }
+        double Run(double v) {
+            double y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+    };
+    HighPass h1(7000.0, 0.5412), h2(7000.0, 1.3066); // fourth-order Butterworth
+    constexpr int Frame = 88;
+    std::vector<double> energy(x.size() / Frame, 0.0);
+    double peak = 0.0;
+    for (size_t i = 0; i < energy.size() * Frame; ++i) {
+        double y = h2.Run(h1.Run(x[i]));
+        energy[i / Frame] += y * y / Frame;
+        peak = std::max(peak, static_cast<double>(std::fabs(x[i])));
+    }
+    Click worst;
+    const double faint = 1e-5 * peak * peak; // -50 dB under the peak: too faint to matter
+    for (size_t k = 5; k < energy.size(); ++k) {
+        if (energy[k] < faint) continue;
+        double before = 1e-8 * peak * peak;
+        for (size_t j = k - std::min<size_t>(k, 10); j < k; ++j)
+            before = std::max(before, energy[j]);
+        double jump = 10.0 * std::log10(energy[k] / before);
+        if (jump > worst.jump) worst = {jump, static_cast<double>(k * Frame) / 44100.0};
+    }
+    return worst;
+}
+
+TEST(AudioContent, EffectsFadeOutWithoutClicks) {
+    // the click finder itself: a bell whose tone stops dead halfway is caught, the same bell
+    // fading is not
+    std::vector<float> cut(22050), faded(22050);
+    for (size_t i = 0; i < cut.size(); ++i) {
+        float tone = 0.5f * std::sin(2.0f * 3.14159265f * 660.0f * i / 44100.0f);
+        cut[i] = i < 11000 ? tone : 0.0f;
+        faded[i] = tone * (1.0f - static_cast<float>(i) / cut.size());
+    }
+    EXPECT_GT(FindClick(cut).jump, 12.0);
+    EXPECT_LT(FindClick(faded).jump, 12.0);
+    // a fire crackles on purpose
+    const std::string crackles[] = {"fire01.wav"};
+    for (const char* name : Sounds) {
+        SCOPED_TRACE(name);
+        std::vector<float> x = EffectSamples(name);
+        ASSERT_GT(x.size(), 441u);
+        float peak = 0.0f;
+        double tail = 0.0;
+        for (float v : x) peak = std::max(peak, std::fabs(v));
+        for (size_t i = x.size() - 441; i < x.size(); ++i) tail += x[i] * x[i] / 441.0;
+        EXPECT_LT(10.0 * std::log10(tail + 1e-12), 20.0 * std::log10(peak) - 40.0)
+            << "the last 10 ms are not a fade but a cut";
+        if (std::find(std::begin(crackles), std::end(crackles), name) != std::end(crackles))
+            continue;
+        Click c = FindClick(x);
+        EXPECT_LT(c.jump, 12.0) << "a click at " << c.at << " s";
+    }
+}
+
 TEST(AudioContent, EveryTrackIsWholeMp3OfItsLength) {
     for (const Track& t : Tracks) {
         SCOPED_TRACE(t.file);
@@ -340,6 +478,7 @@ TEST(AudioContent, RebuildingGivesTheSameBytes) {
                          &log),
               0)
         << log;
+    EXPECT_EQ(log.find(".wav"), std::string::npos) << "a normal build lists no levels:\n" << log;
     auto same = [&](const char* folder, const char* name) {
         SCOPED_TRACE(name);
         std::vector<uint8_t> a = ReadBytes(GameDir / folder / name);
@@ -377,10 +516,14 @@ TEST(AudioContent, KnownLoopComesBackSampleExact) {
     WriteTinySources(root / "assets");
     std::string log;
     ASSERT_EQ(RunCommand(Contentc.string() + " audio " + (root / "assets").string() + " " +
-                             (root / "game").string(),
+                             (root / "game").string() + " --levels",
                          &log),
               0)
         << log;
+    // asked for, the levels of every file are listed
+    EXPECT_NE(log.find("sound/coin03.wav"), std::string::npos) << log;
+    EXPECT_NE(log.find("loud"), std::string::npos) << log;
+    EXPECT_NE(log.find("music/tw022.mp3"), std::string::npos) << log;
     // one bar at 120 bpm is exactly 2 s; a jingle adds its 0.5 s tail
     Mp3 loop = ParseMp3(ReadBytes(root / "game" / "music" / "tw022.mp3"));
     Mp3 jingle = ParseMp3(ReadBytes(root / "game" / "music" / "st013.mp3"));
@@ -407,6 +550,8 @@ TEST(AudioContent, BrokenSourcesAreReported) {
         {"sound/on01.sfx", "layer wave=sine freq=440 loud=3\n", "unknown key 'loud'"},
         {"sound/on01.sfx", "layer wave=noise len=0.1\n", "a layer needs freq="},
         {"sound/on01.sfx", "peak 0.5\n", "no layer"},
+        {"sound/on01.sfx", "loud 3\nlayer wave=sine freq=440\n", "loud must be in (-60, 0)"},
+        {"sound/on01.sfx", "loud -2\npeak 0.3\nlayer wave=sine freq=440 len=0.3\n", "reaches only"},
         {"sound/on01.sfx", "layer wave=kazoo freq=440\n", "unknown wave 'kazoo'"},
         {"music/tw022.mml", "inst a wave=sine\nvoice x @a c4\nvoice y @a c2\n",
          "voices differ in length"},

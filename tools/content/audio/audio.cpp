@@ -1,5 +1,6 @@
 // The audio step of the content compiler: assets/sound/*.sfx -> sound/*.wav and
-// assets/music/*.mml -> music/*.mp3, two files at a time (one per core).
+// assets/music/*.mml -> music/*.mp3, two files at a time (one per core). Quiet unless asked
+// for the level figures of every file.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -71,7 +72,7 @@ bool HasAll(const std::vector<Job>& jobs, const char* const* names, size_t count
 
 } // namespace
 
-int BuildAudio(const char* assetDir, const char* outDir) {
+int BuildAudio(const char* assetDir, const char* outDir, bool levels) {
     const fs::path in(assetDir), out(outDir);
     std::error_code ec;
     fs::create_directories(out / "sound", ec);
@@ -104,10 +105,10 @@ int BuildAudio(const char* assetDir, const char* outDir) {
         if (!j.ok) {
             std::fprintf(stderr, "audio: %s\n", j.summary.c_str());
             ++failed;
-        } else {
+        } else if (levels) {
             std::printf("  %-20s %s\n", j.shown.c_str(), j.summary.c_str());
         }
     }
-    std::printf("audio: %zu files, %d failed\n", jobs.size(), failed);
+    if (levels || failed > 0) std::printf("audio: %zu files, %d failed\n", jobs.size(), failed);
     return failed == 0 ? 0 : 1;
 }

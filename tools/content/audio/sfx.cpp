@@ -1,11 +1,12 @@
 // Sound effects: layers of patches summed into one short mono sound, with an optional echo,
-// normalised to the file's peak and soft clipped.
+// brought to the file's loudness (or, without one, to its peak) and soft clipped.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "encode.h"
+#include "loudness.h"
 #include "source.h"
 #include "synth.h"
 
@@ -14,7 +15,8 @@ namespace audio {
 bool BuildEffect(const std::string& source, const std::string& target, std::string* summary) {
     std::vector<Directive> lines;
     if (!ReadDirectives(source, &lines, summary)) return false;
-    float peak = 0.85f;
+    float peak = 0.0f, loud = 0.0f;
+    bool hasLoud = false;
     float echoTime = 0.0f, echoFeedback = 0.0f, echoWet = 0.0f, echoDamp = 6000.0f;
     std::vector<Patch> layers;
     for (const Directive& d : lines) {
@@ -38,10 +40,19 @@ bool BuildEffect(const std::string& source, const std::string& target, std::stri
             layers.push_back(p);
         } else if (d.keyword == "peak") {
             peak = std::strtof(d.rest.c_str(), nullptr);
-            if (peak <= 0.0f || peak > 1.0f) {
-                *summary = where + "peak must be in (0, 1]";
+            // above 1 the soft clip saturates the loudest moments: thicker hits and blasts
+            if (!(peak > 0.0f && peak <= 1.5f)) {
+                *summary = where + "peak must be in (0, 1.5]";
                 return false;
             }
+        } else if (d.keyword == "loud") {
+            char* end = nullptr;
+            loud = std::strtof(d.rest.c_str(), &end);
+            if (end == d.rest.c_str() || !(loud < 0.0f && loud > -60.0f)) {
+                *summary = where + "loud must be in (-60, 0) dB";
+                return false;
+            }
+            hasLoud = true;
         } else if (d.keyword == "echo") {
             if (std::sscanf(d.rest.c_str(), "%f %f %f %f", &echoTime, &echoFeedback, &echoWet,
                             &echoDamp) < 3 ||
@@ -109,7 +120,22 @@ bool BuildEffect(const std::string& source, const std::string& target, std::stri
         *summary = source + ": renders silence";
         return false;
     }
-    const float gain = peak / raw.peak;
+    // A loudness names the level; the peak is then the ceiling it must stay under.
+    float gain = (peak > 0.0f ? peak : 0.85f) / raw.peak;
+    if (hasLoud) {
+        const float ceiling = peak > 0.0f ? peak : 0.9f;
+        const double rawLoud = ShortLoudness(mono.data(), length, SampleRate);
+        gain = static_cast<float>(std::pow(10.0, (loud - rawLoud) / 20.0));
+        if (gain * raw.peak > ceiling) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          ": reaches only %.1f dB under its peak ceiling %.2f; lower loud or "
+                          "raise peak",
+                          rawLoud + 20.0 * std::log10(ceiling / raw.peak), ceiling);
+            *summary = source + text;
+            return false;
+        }
+    }
     for (float& v : mono) v = SoftClip(v * gain);
     // Drop the silent tail and close with a 3 ms fade so the end never clicks.
     int end = length;
@@ -124,9 +150,10 @@ bool BuildEffect(const std::string& source, const std::string& target, std::stri
     }
     Levels l = Measure(mono.data(), end, 1);
     char text[160];
-    std::snprintf(text, sizeof text, "%5.2f s  peak %6.1f dB  rms %6.1f dB  dc %+.4f",
-                  static_cast<float>(end) / SampleRate, 20.0f * std::log10(l.peak),
-                  20.0f * std::log10(std::max(l.rms, 1e-9f)), l.dc);
+    std::snprintf(text, sizeof text,
+                  "%5.2f s  loud %6.1f dB  peak %6.1f dB  rms %6.1f dB  dc %+.4f",
+                  static_cast<float>(end) / SampleRate, ShortLoudness(mono.data(), end, SampleRate),
+                  20.0f * std::log10(l.peak), 20.0f * std::log10(std::max(l.rms, 1e-9f)), l.dc);
     *summary = text;
     return true;
 }
