@@ -223,3 +223,43 @@ TEST_F(World, BrokenWidthsDrawSafely) {
 }
 
 } // namespace
+
+TEST_F(World, GroundIsRedrawnOverABodySunkIntoIt) {
+    // A floor at rows 11..13; column 5 a wall from the top down; column 8 a cellar gap at row 12.
+    tileMap.width = 20;
+    for (int c = 0; c < 20; ++c)
+        for (int r = 11; r <= 13; ++r) tileMap.tiles[r][c] = 104;
+    for (int r = 0; r <= 13; ++r) tileMap.tiles[r][5] = 106;
+    tileMap.tiles[12][8] = 41;
+    const uint32_t body = 0x123456u;
+    struct Case {
+        float x, y;
+        int px, py;
+        uint32_t seen;
+    } cases[] = {
+        {32, 160, 40, 170, body},             // head and shoulders above the floor
+        {32, 160, 40, 180, ChipColour(104)},  // the rest behind it
+        {32, 160, 40, 200, ChipColour(104)},  //
+        {32, 112, 40, 170, body},             // standing on the floor: nothing in front
+        {80, 160, 84, 180, body},             // inside a wall: no surface crosses the body
+        {80, 160, 100, 180, ChipColour(104)}, // while the floor beside it does
+        {128, 160, 132, 180, ChipColour(104)},
+        {128, 160, 132, 196, body}, // seen through the cellar gap
+        {128, 160, 132, 212, ChipColour(104)},
+    };
+    for (const Case& c : cases) {
+        ClearScreen();
+        camera.camX = 0;
+        camera.camY = 0;
+        const int x = static_cast<int>(c.x), y = static_cast<int>(c.y);
+        DrawFilledBox(x, y, x + 32, y + 64, body, 1);
+        DrawGroundInFront(c.x, c.y, 32, 64, 0.0f);
+        EXPECT_EQ(Pixel(c.px, c.py), c.seen) << c.x << "," << c.y << " at " << c.px << "," << c.py;
+    }
+    // Far outside the map, or without a size, nothing is drawn and nothing is read out of range.
+    ClearScreen();
+    DrawGroundInFront(-1.0e9f, 1.0e9f, 32, 64, 0.0f);
+    DrawGroundInFront(32, 160, 0, 64, 0.0f);
+    DrawGroundInFront(32, -500, 32, 64, 0.0f);
+    EXPECT_EQ(Pixel(40, 180), 0u);
+}

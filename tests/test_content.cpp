@@ -99,11 +99,12 @@ constexpr std::array<Picture, 81> Pictures = {{
     {"tp_b6_sk3.png", 128, 48, 128, 48},
     {"tp_b6_sk4.png", 128, 48, 128, 48},
     {"tp_b6_sk5.png", 128, 48, 128, 48},
-    // text labels and menu items: one row of 8x8 font cells; the width is what they say
+    // text labels and menu items: one row of 8x8 font cells; the width is what they say, plus
+    // the lead-in of the two status-panel labels that line up under LIFE
     {"st.png", 40, 8, 8, 8},
-    {"score.png", 40, 8, 8, 8},
+    {"score.png", 56, 8, 8, 8},
     {"hi-score.png", 64, 8, 8, 8},
-    {"enemy.png", 40, 8, 8, 8},
+    {"enemy.png", 56, 8, 8, 8},
     {"clear.png", 40, 8, 8, 8},
     {"speedbonus.png", 88, 8, 8, 8},
     {"avobonus.png", 88, 8, 8, 8},

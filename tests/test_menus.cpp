@@ -182,14 +182,14 @@ TEST_F(Menus, PauseShowsLivesAndPauseAgainChoosesContinue) {
     for (auto [lives, glyph] : {std::pair{3, 3}, std::pair{1, 1}, std::pair{99, 13}}) {
         game.lives = lives;
         Frame(PauseMenu);
-        EXPECT_EQ(GlyphAt(185, 97), glyph) << lives;
+        EXPECT_EQ(GlyphAt(185, 81), glyph) << lives;
     }
 
     game = GameState{};
     input = InputState{};
     Frame(PauseMenu, ActionUp);
     EXPECT_EQ(game.menuCursor, 2);
-    EXPECT_TRUE(CursorAt(120, 144));
+    EXPECT_TRUE(CursorAt(120, 128));
     Frame(PauseMenu);
     Frame(PauseMenu, ActionDown);
     EXPECT_EQ(game.menuCursor, 0);

@@ -62,6 +62,17 @@ void DrawGlyph(int x, int y, int index) {
     DrawImage(x, y, glyphs[index], 1);
 }
 
+// A menu's panel: night blue framed in violet (both palette colours), drawn behind the cursor
+// column and the items, so it grows with the rows a menu shows.
+void DrawPanel(int x1, int y1, int x2, int y2) {
+    DrawFilledBox(x1, y1, x2, y2, MakeColor(0x22, 0x20, 0x34), 1);
+    DrawFilledBox(x1, y1, x2, y2, MakeColor(0x76, 0x42, 0x8a), 0);
+}
+
+// The pause panel sits 16 pixels above the other menus' rows: a hero standing on the floor has
+// his head at screen y 144, which the lowest row would otherwise cover.
+constexpr int PauseTop = 80;
+
 // A bonus moves into the score 20 points a frame, or all at once with Attack held.
 // True once nothing is left.
 bool CountBonus(int32_t& bonus) {
@@ -93,16 +104,13 @@ bool Waited30() {
 
 int TitleMenu() {
     DrawImage(0, 0, shellPictures.title, 1);
-    DrawImage(120, 128, shellPictures.gameStart, 1);
     int32_t lastRow = 1;
-    if (game.progress >= 1) {
-        DrawImage(120, 144, shellPictures.practice, 1);
-        lastRow = 2;
-    }
-    if (game.progress >= 7) {
-        DrawImage(120, 160, shellPictures.bossRush, 1);
-        lastRow = 3;
-    }
+    if (game.progress >= 1) lastRow = 2;
+    if (game.progress >= 7) lastRow = 3;
+    DrawPanel(96, 120, 224, 128 + 16 * lastRow + 16);
+    DrawImage(120, 128, shellPictures.gameStart, 1);
+    if (game.progress >= 1) DrawImage(120, 144, shellPictures.practice, 1);
+    if (game.progress >= 7) DrawImage(120, 160, shellPictures.bossRush, 1);
     DrawImage(120, 128 + 16 * lastRow, shellPictures.keyConfig, 1);
 
     if (game.menuPhase == 0) {
@@ -145,13 +153,14 @@ int PracticeMenu() {
 }
 
 int PauseMenu() {
-    DrawImage(136, 96, shellPictures.pause, 1);
-    DrawGlyph(184, 96, LivesGlyph(game.lives));
+    DrawPanel(112, PauseTop - 6, 208, PauseTop + 62);
+    DrawImage(136, PauseTop, shellPictures.pause, 1);
+    DrawGlyph(184, PauseTop, LivesGlyph(game.lives));
 
     if (game.menuPhase == 0) {
         if (Pressed(ActionUp)) CursorUpWraps(2);
         if (Pressed(ActionDown)) CursorDownWraps(2);
-        DrawCursor(120, 112);
+        DrawCursor(120, PauseTop + 16);
         if (Pressed(ActionPause)) {
             PlaySound(SndBell03);
             game.menuCursor = 0;
@@ -162,7 +171,7 @@ int PauseMenu() {
         }
         return 0;
     }
-    DrawBlinkingCursor(120, 112);
+    DrawBlinkingCursor(120, PauseTop + 16);
     return CountToChoice(30);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/kit.h"
+#include "world/collision.h"
 #include "world/map.h"
 
 Camera camera;
@@ -63,6 +64,42 @@ void DrawWorld(const Body& hero, uint32_t clock, float shake) {
             int picture = TilePicture(tileMap.tiles[r][c], clock);
             if (picture < 0) continue;
             DrawImage(ox + TileSize * (c - c0), static_cast<int>(sy), picture, 1);
+        }
+    }
+}
+
+void DrawGroundInFront(float x, float y, int width, int height, float shake) {
+    if (!(x > -1.0e6f && x < 1.0e6f && y > -1.0e6f && y < 1.0e6f) || width <= 0 || height <= 0)
+        return;
+    const int top = static_cast<int>(y);
+    const int bottom = static_cast<int>(y) + height - 1;
+    if (bottom < 0) return;
+    const int feetRow = std::min(bottom / TileSize, MapRows - 1);
+    const int lastColumn = std::min(tileMap.width, MapColumns);
+    const int left = static_cast<int>(x);
+    const int firstColumn = (left < 0 ? left - (TileSize - 1) : left) / TileSize;
+    const int lastBodyColumn = (left + width - 1) / TileSize;
+    for (int c = std::max(firstColumn, 0); c <= lastBodyColumn && c < lastColumn; ++c) {
+        // The highest floor surface that crosses the body, below its top: a body inside a
+        // wall, with no surface across it, keeps its whole picture.
+        auto solid = [c](int r) { return TileClassOf(tileMap.tiles[r][c]) >= TileClass::Spikes; };
+        int surface = -1;
+        for (int r = std::max(top / TileSize, 1); r <= feetRow; ++r) {
+            if (solid(r) && !solid(r - 1) && r * TileSize > top) {
+                surface = r;
+                break;
+            }
+        }
+        if (surface < 0) continue;
+        for (int r = surface; r <= feetRow; ++r) {
+            const int32_t v = tileMap.tiles[r][c];
+            if (!solid(r)) continue; // a gap in the ground (a cellar) shows the body
+            // Belts animate with the clock; none lies under a sunken body, so they are skipped.
+            if (v >= 128 && v <= 136) continue;
+            const int picture = TilePicture(v, 0);
+            if (picture < 0) continue;
+            const float sy = static_cast<float>(r * TileSize - camera.camY) + shake;
+            DrawImage(c * TileSize - camera.camX, static_cast<int>(sy), picture, 1);
         }
     }
 }

@@ -75,6 +75,7 @@ void DrawEnemies(float shake, bool noBlink) {
                 DrawImageMirrored(x, y, handle, 1);
             else
                 DrawImage(x, y, handle, 1);
+            DrawGroundInFront(e.x, e.y, row.width, row.height, shake);
         }
         if (e.blink != 0) e.blink -= 1;
     }
