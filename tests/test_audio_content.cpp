@@ -44,12 +44,14 @@ struct Track {
     bool loops;
     double minSeconds, maxSeconds;
 };
-constexpr std::array<Track, 11> Tracks = {{{"tw022.mp3", true, 45, 120},
-                                           {"tw068.mp3", true, 45, 120},
-                                           {"tw013.mp3", true, 45, 120},
-                                           {"tw036.mp3", true, 45, 120},
-                                           {"tw051.mp3", true, 45, 120},
-                                           {"tw014b.mp3", true, 45, 120},
+// A stage's area lasts one to two and a half minutes: its theme runs at least 90 s before it
+// comes round again.
+constexpr std::array<Track, 11> Tracks = {{{"tw022.mp3", true, 90, 120},
+                                           {"tw068.mp3", true, 90, 120},
+                                           {"tw013.mp3", true, 90, 120},
+                                           {"tw036.mp3", true, 90, 120},
+                                           {"tw051.mp3", true, 90, 120},
+                                           {"tw014b.mp3", true, 90, 120},
                                            {"tw067.mp3", true, 45, 120},
                                            {"tw044.mp3", true, 45, 120},
                                            {"tw039.mp3", true, 45, 120},
