@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "game/game_state.h"
 #include "platform/kit.h"
 #include "shell/entry.h"
-#include "shell/game_state.h"
+#include "shell/state_hash.h"
 
 namespace fs = std::filesystem;
 

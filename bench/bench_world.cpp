@@ -8,10 +8,11 @@
 #include <string>
 
 #include "../tests/fixtures/world/png_writer.h"
+#include "game/actions.h"
+#include "game/game_state.h"
 #include "platform/kit.h"
 #include "player/player.h"
-#include "shell/game_state.h"
-#include "shell/input.h"
+#include "shell/state_hash.h"
 #include "world/camera.h"
 #include "world/map.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "game/assets.h"
+#include "game/game_state.h"
 #include "platform/kit.h"
-#include "shell/assets.h"
-#include "shell/game_state.h"
 #include "shell/input.h"
 #include "support.h"
 

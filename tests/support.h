@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "game/actions.h"
+#include "game/game_state.h"
 #include "platform/kit.h"
-#include "shell/game_state.h"
-#include "shell/input.h"
+#include "shell/state_hash.h"
 #include "world/map.h"
 
 namespace testsupport {

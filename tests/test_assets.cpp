@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "game/assets.h"
+#include "game/game_state.h"
 #include "platform/kit.h"
-#include "shell/assets.h"
-#include "shell/game_state.h"
+#include "shell/state_hash.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "combat_support.h"
-#include "shell/input.h"
+#include "game/actions.h"
 #include "shell/scenes.h"
 
 using testsupport::Pixel;

@@ -20,9 +20,10 @@
 #include "enemies/behaviours.h"
 #include "enemies/spawn.h"
 #include "enemies/types.h"
+#include "game/game_state.h"
 #include "platform/kit.h"
 #include "player/player.h"
-#include "shell/game_state.h"
+#include "shell/state_hash.h"
 #include "world/camera.h"
 #include "world/map.h"
 

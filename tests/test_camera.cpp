@@ -8,8 +8,9 @@
 #include <string>
 
 #include "fixtures/world/png_writer.h"
+#include "game/game_state.h"
 #include "platform/kit.h"
-#include "shell/game_state.h"
+#include "shell/state_hash.h"
 #include "support.h"
 #include "world/camera.h"
 #include "world/map.h"

@@ -7,7 +7,8 @@
 
 #include "enemies/spawn.h"
 #include "enemies/types.h"
-#include "shell/game_state.h"
+#include "game/game_state.h"
+#include "shell/state_hash.h"
 #include "world/collision.h"
 #include "world/map.h"
 

@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <string>
 
+#include "game/actions.h"
+#include "game/game_state.h"
 #include "platform/kit.h"
 #include "shell/entry.h"
-#include "shell/game_state.h"
-#include "shell/input.h"
+#include "shell/state_hash.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

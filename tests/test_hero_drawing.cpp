@@ -8,9 +8,10 @@
 #include <filesystem>
 
 #include "fixtures/world/png_writer.h"
+#include "game/game_state.h"
 #include "platform/kit.h"
 #include "player/player.h"
-#include "shell/game_state.h"
+#include "shell/state_hash.h"
 #include "support.h"
 #include "world/camera.h"
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "game/game_state.h"
 #include "platform/kit.h"
-#include "shell/game_state.h"
 #include "shell/input.h"
 #include "shell/replay.h"
 #include "support.h"

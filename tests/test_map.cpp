@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "game/game_state.h"
 #include "platform/kit.h"
-#include "shell/game_state.h"
+#include "shell/state_hash.h"
 #include "support.h"
 #include "world/map.h"
 

@@ -17,8 +17,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "game/game_state.h"
 #include "platform/kit.h"
-#include "shell/game_state.h"
+#include "shell/state_hash.h"
 #include "world/collision.h"
 #include "world/map.h"
 

@@ -12,8 +12,9 @@
 
 #include "enemies/types.h"
 #include "fixtures/world/png_writer.h"
+#include "game/game_state.h"
 #include "platform/kit.h"
-#include "shell/game_state.h"
+#include "shell/state_hash.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

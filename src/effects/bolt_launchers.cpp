@@ -5,8 +5,8 @@
 
 #include "effects/bolt_behaviours.h"
 #include "effects/bolts.h"
+#include "game/assets.h"
 #include "player/player.h"
-#include "shell/assets.h"
 
 using namespace boltrules;
 

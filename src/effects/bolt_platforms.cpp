@@ -1,6 +1,6 @@
 // Platforms and lifts (they write dx/dy so that riders are carried) and the floor crawler.
 #include "effects/bolt_behaviours.h"
-#include "shell/game_state.h"
+#include "game/game_state.h"
 #include "world/collision.h"
 
 using namespace boltrules;

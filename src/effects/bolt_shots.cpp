@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "effects/bolt_behaviours.h"
+#include "game/assets.h"
 #include "player/player.h"
-#include "shell/assets.h"
 #include "world/collision.h"
 
 using namespace boltrules;

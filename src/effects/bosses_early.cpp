@@ -3,9 +3,9 @@
 #include "effects/boss_steps.h"
 #include "effects/bosses.h"
 #include "enemies/steps.h"
+#include "game/assets.h"
+#include "game/game_state.h"
 #include "player/player.h"
-#include "shell/assets.h"
-#include "shell/game_state.h"
 #include "world/collision.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include "effects/bosses.h"
 #include "effects/explosions.h"
 #include "enemies/steps.h"
+#include "game/assets.h"
+#include "game/game_state.h"
 #include "platform/kit.h"
 #include "player/player.h"
-#include "shell/assets.h"
-#include "shell/game_state.h"
 #include "world/collision.h"
 
 namespace {

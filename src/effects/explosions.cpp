@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "game/assets.h"
+#include "game/game_state.h"
 #include "platform/kit.h"
-#include "shell/assets.h"
-#include "shell/game_state.h"
 #include "world/camera.h"
 #include "world/map.h"
 

@@ -4,8 +4,8 @@
 
 #include "effects/bolts.h"
 #include "effects/explosions.h"
-#include "shell/assets.h"
-#include "shell/game_state.h"
+#include "game/assets.h"
+#include "game/game_state.h"
 
 namespace {
 

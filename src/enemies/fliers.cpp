@@ -3,7 +3,7 @@
 
 #include "enemies/ordinary.h"
 #include "enemies/steps.h"
-#include "shell/assets.h"
+#include "game/assets.h"
 #include "world/collision.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "enemies/ordinary.h"
 #include "enemies/steps.h"
+#include "game/assets.h"
+#include "game/game_state.h"
 #include "player/player.h"
-#include "shell/assets.h"
-#include "shell/game_state.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "effects/bolts.h"
 #include "effects/explosions.h"
 #include "enemies/types.h"
+#include "game/game_state.h"
 #include "player/player.h"
-#include "shell/game_state.h"
 #include "world/camera.h"
 #include "world/map.h"
 

@@ -3,8 +3,8 @@
 
 #include "enemies/ordinary.h"
 #include "enemies/steps.h"
+#include "game/assets.h"
 #include "player/player.h"
-#include "shell/assets.h"
 #include "world/collision.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include "enemies/defeat.h"
 #include "enemies/spawn.h"
 #include "enemies/types.h"
+#include "game/actions.h"
+#include "game/assets.h"
+#include "game/game_state.h"
 #include "player/player.h"
-#include "shell/assets.h"
-#include "shell/game_state.h"
-#include "shell/input.h"
 #include "world/camera.h"
 
 std::array<Body, 6> attackSlots;

@@ -4,10 +4,10 @@
 
 #include "enemies/spawn.h"
 #include "enemies/types.h"
+#include "game/actions.h"
+#include "game/assets.h"
+#include "game/game_state.h"
 #include "platform/kit.h"
-#include "shell/assets.h"
-#include "shell/game_state.h"
-#include "shell/input.h"
 #include "world/collision.h"
 #include "world/map.h"
 

@@ -6,11 +6,11 @@
 
 #include "effects/explosions.h"
 #include "enemies/types.h"
+#include "game/assets.h"
+#include "game/game_state.h"
 #include "platform/kit.h"
 #include "player/player.h"
-#include "shell/assets.h"
 #include "shell/files.h"
-#include "shell/game_state.h"
 #include "shell/input.h"
 #include "shell/replay.h"
 #include "shell/runner.h"

@@ -3,10 +3,10 @@
 
 #include "effects/explosions.h"
 #include "enemies/types.h"
+#include "game/assets.h"
+#include "game/game_state.h"
 #include "platform/kit.h"
 #include "player/player.h"
-#include "shell/assets.h"
-#include "shell/game_state.h"
 #include "shell/menus.h"
 
 int32_t lifeGaugeDelay;

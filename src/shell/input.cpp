@@ -8,8 +8,6 @@
 #include "shell/files.h"
 #include "shell/replay.h"
 
-InputState input;
-
 namespace {
 
 constexpr const char* KeyConfigPath = "save\\keycon.dat";

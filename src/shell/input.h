@@ -1,33 +1,9 @@
-// Action bits, key masks and the key-configuration scene.
+// Reading the pad into the input record, the key file and the key-configuration scene.
 #pragma once
 
 #include <cstdint>
 
-// PadBits: the game's actions.
-constexpr int32_t ActionLeft = 0x01;
-constexpr int32_t ActionRight = 0x02;
-constexpr int32_t ActionUp = 0x04;
-constexpr int32_t ActionDown = 0x08;
-constexpr int32_t ActionAttack = 0x10;
-constexpr int32_t ActionJump = 0x20;
-constexpr int32_t ActionShoot = 0x40;
-constexpr int32_t ActionPause = 0x80;
-
-struct InputState {
-    int32_t keyUp;
-    int32_t keyDown;
-    int32_t keyLeft;
-    int32_t keyRight;
-    int32_t keyJump;
-    int32_t keyAttack;
-    int32_t keyShoot;
-    int32_t keyPause;
-    int32_t held;
-    int32_t previous;
-    int32_t pressed;
-};
-
-extern InputState input;
+#include "game/actions.h"
 
 void MapInput();
 void CaptureInput(uint8_t playback, uint32_t frameIndex);

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
+#include "game/actions.h"
+#include "game/assets.h"
+#include "game/game_state.h"
 #include "platform/kit.h"
-#include "shell/assets.h"
-#include "shell/game_state.h"
-#include "shell/input.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/game_state.h"
 #include "platform/kit.h"
 #include "shell/files.h"
-#include "shell/game_state.h"
 
 std::array<uint8_t, ReplayCapacity> ReplayBuffer;
 

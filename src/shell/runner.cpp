@@ -6,8 +6,9 @@
 
 #include "effects/bolts.h"
 #include "enemies/types.h"
+#include "game/game_state.h"
 #include "player/player.h"
-#include "shell/game_state.h"
+#include "shell/state_hash.h"
 #include "world/camera.h"
 
 namespace {

@@ -2,11 +2,11 @@
 #include <algorithm>
 
 #include "enemies/types.h"
+#include "game/actions.h"
+#include "game/assets.h"
+#include "game/game_state.h"
 #include "platform/kit.h"
 #include "player/player.h"
-#include "shell/assets.h"
-#include "shell/game_state.h"
-#include "shell/input.h"
 #include "shell/menus.h"
 #include "shell/replay.h"
 #include "shell/scenes.h"

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "effects/explosions.h"
+#include "game/actions.h"
+#include "game/game_state.h"
 #include "platform/kit.h"
-#include "shell/game_state.h"
-#include "shell/input.h"
 #include "world/body.h"
 #include "world/camera.h"
 #include "world/map.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "enemies/spawn.h"
-#include "shell/assets.h"
+#include "game/assets.h"
 #include "world/map.h"
 
 int32_t conveyorDrift;

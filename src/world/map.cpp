@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "game/game_state.h"
 #include "platform/kit.h"
-#include "shell/game_state.h"
 #include "world/text_fields.h"
 
 TileMap tileMap;

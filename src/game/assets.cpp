@@ -1,4 +1,4 @@
-#include "shell/assets.h"
+#include "game/assets.h"
 
 #include <cstddef>
 

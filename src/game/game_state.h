@@ -66,11 +66,3 @@ extern int32_t score;
 extern int32_t hiScore;
 extern int32_t shakeTimer;
 extern int32_t fadeLevel;
-
-// Sets every record of the game (this one, the pools, the map, input, HUD state...) back to
-// its start-of-program zero state. For tests and tools.
-void ResetAllGameState();
-
-// FNV-1a 64 over every mutable game-state table, field by field (never padding; references
-// to bodies hashed as pool and slot).
-uint64_t StateHash();

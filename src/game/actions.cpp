@@ -1,0 +1,3 @@
+#include "game/actions.h"
+
+InputState input;

@@ -1,0 +1,12 @@
+// The reset and the hash of every mutable game table (they cover exactly the same tables).
+#pragma once
+
+#include <cstdint>
+
+// Sets every record of the game (the play-through, the pools, the map, input, HUD state...)
+// back to its start-of-program zero state. For tests and tools.
+void ResetAllGameState();
+
+// FNV-1a 64 over every mutable game-state table, field by field (never padding; references
+// to bodies hashed as pool and slot).
+uint64_t StateHash();
