@@ -1,12 +1,12 @@
 // Bolts that obey their owner (a boss): held weapons, volley launchers, the grid follower.
 // Every one of them is spawned with an owner; one without is simply removed.
 #include <climits>
-#include <cmath>
 
 #include "effects/bolt_behaviours.h"
 #include "effects/bolts.h"
 #include "game/assets.h"
 #include "player/player.h"
+#include "world/float_math.h"
 
 using namespace boltrules;
 
@@ -37,8 +37,7 @@ void RunLauncher(const VolleyRule& rule, Bolt& b) {
     if (b.delay >= rule.wait) {
         if (b.age % rule.every == 0 && b.age <= rule.lastAge) {
             PlaySound(SndPi79);
-            const float param =
-                rule.aimed ? std::atan2(player.y - b.y, player.x - b.x) : rule.speed;
+            const float param = rule.aimed ? Atan2(player.y - b.y, player.x - b.x) : rule.speed;
             SpawnBolt(rule.kindFired, static_cast<int32_t>(b.x), static_cast<int32_t>(b.y), b.dir,
                       param, nullptr);
         }

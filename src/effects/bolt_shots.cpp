@@ -1,10 +1,9 @@
 // Shots: straight, angled, curving, delayed, and the diving shot that aims at the hero.
-#include <cmath>
-
 #include "effects/bolt_behaviours.h"
 #include "game/assets.h"
 #include "player/player.h"
 #include "world/collision.h"
+#include "world/float_math.h"
 
 using namespace boltrules;
 
@@ -29,13 +28,13 @@ void DiveAndAim(const BoltType& row, Bolt& b) {
     if (b.age >= 1) b.age += 1;
     if (b.age == 49) {
         PlaySound(SndSwing01);
-        b.param = std::atan2(player.y - b.y, player.x + 8.0f - b.x);
+        b.param = Atan2(player.y - b.y, player.x + 8.0f - b.x);
     }
     if (b.age >= 50) {
         b.frame = Toggle(0, b.age, 10);
-        moveX = std::cos(b.param) * 6.0f;
+        moveX = Cos(b.param) * 6.0f;
         b.x += moveX;
-        b.y += std::sin(b.param) * 6.0f;
+        b.y += Sin(b.param) * 6.0f;
     }
     // The leading bottom corner meets the ground.
     const float cornerX = moveX < 0.0f ? b.x : b.x + static_cast<float>(row.width);
@@ -62,8 +61,8 @@ void Flash(const BoltType&, Bolt& b) {
 
 void FacingAngledShot(const BoltType&, Bolt& b) {
     const float s = b.dir == DirLeft ? -1.0f : 1.0f;
-    b.x += std::cos(b.param) * 4.0f * s;
-    b.y += std::sin(b.param) * 4.0f * s;
+    b.x += Cos(b.param) * 4.0f * s;
+    b.y += Sin(b.param) * 4.0f * s;
 }
 
 void CurvingShot(const BoltType&, Bolt& b) {

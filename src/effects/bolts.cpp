@@ -1,6 +1,6 @@
 #include "effects/bolts.h"
 
-#include <cmath>
+#include <cstddef>
 
 #include "effects/bolt_behaviours.h"
 #include "enemies/defeat.h"
@@ -9,6 +9,7 @@
 #include "platform/kit.h"
 #include "world/camera.h"
 #include "world/collision.h"
+#include "world/float_math.h"
 
 std::array<Body, 50> bolts;
 
@@ -80,8 +81,8 @@ bool TerrainUnderneath(const BoltType& row, const Bolt& b) {
 }
 
 void MoveAlong(Bolt& b, float angle, float speed) {
-    b.x += std::cos(angle) * speed;
-    b.y += std::sin(angle) * speed;
+    b.x += Cos(angle) * speed;
+    b.y += Sin(angle) * speed;
 }
 
 } // namespace boltrules

@@ -1,5 +1,4 @@
 // Gunners and fixed shooters: they stand (or hang, or glide) and fire bolts.
-#include <cmath>
 #include <cstdint>
 
 #include "enemies/ordinary.h"
@@ -7,6 +6,7 @@
 #include "game/assets.h"
 #include "game/game_state.h"
 #include "player/player.h"
+#include "world/float_math.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ void AimedShooter(const EnemyType&, Enemy& e) {
     e.age = 0;
     const float tx = player.x + 8.0f;
     const float ty = player.y + (player.state == HeroCrouching ? 8.0f : 16.0f);
-    const float angle = std::atan2(ty - e.y, tx - e.x);
+    const float angle = Atan2(ty - e.y, tx - e.x);
     FireStep(AimedShot, e.x + 8.0f, e.y + 16.0f, e.dir, angle);
 }
 

@@ -1,11 +1,10 @@
 // Walkers and jumpers: they fall under gravity and move through the map.
-#include <cmath>
-
 #include "enemies/ordinary.h"
 #include "enemies/steps.h"
 #include "game/assets.h"
 #include "player/player.h"
 #include "world/collision.h"
+#include "world/float_math.h"
 
 namespace {
 
@@ -211,7 +210,7 @@ void HomingJumper(const EnemyType& row, Enemy& e) {
     if (p0 == 2) {
         dy = GravityStep(e);
         if (e.x != player.x && e.delay == 1) {
-            int32_t d = static_cast<int32_t>(std::fabs(player.x - e.x));
+            int32_t d = static_cast<int32_t>(Abs(player.x - e.x));
             if (d > 4) d = 4;
             if (e.dir == DirLeft && player.x < e.x)
                 dx = static_cast<float>(-d);

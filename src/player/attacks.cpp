@@ -1,5 +1,5 @@
 // The hero's sword and five-shot cast, and every contact of a play frame.
-#include <cmath>
+#include <cstddef>
 
 #include "effects/bolts.h"
 #include "enemies/defeat.h"
@@ -10,6 +10,7 @@
 #include "game/game_state.h"
 #include "player/player.h"
 #include "world/camera.h"
+#include "world/float_math.h"
 
 std::array<Body, 6> attackSlots;
 std::array<TypeRow, 3> attackShapes;
@@ -114,8 +115,8 @@ void UpdateShots(Body& hero, const InputState& in, GameState& g) {
     for (size_t k = 1; k < attackSlots.size(); ++k) {
         Body& shot = attackSlots[k];
         if (shot.active <= 0) continue;
-        shot.x += std::cos(shot.angle) * ShotSpeed * s;
-        shot.y += std::sin(shot.angle) * ShotSpeed * s;
+        shot.x += Cos(shot.angle) * ShotSpeed * s;
+        shot.y += Sin(shot.angle) * ShotSpeed * s;
         const float sx = shot.x - static_cast<float>(camera.camX);
         if (sx > 320.0f || sx < -48.0f || shot.y > 240.0f || shot.y < -48.0f) shot.active = 0;
     }
