@@ -423,6 +423,75 @@ TEST_F(Attacks, ResolveHitsLetsAttacksHitEnemiesAndFixedObjectsButNeverBolts) {
     EXPECT_EQ(bolts[0].life, 5);
 }
 
+// Once a body's life is down to 0 nothing else of that frame touches it: however many attacks
+// reach it, it is defeated once, with one score, one drop and one explosion.
+TEST_F(Attacks, WhatAnAttackFinishesNoOtherAttackOfThatFrameTouches) {
+    struct Case {
+        const char* what;
+        int32_t hitClass, life, explosion;
+        bool blade, heroTouches, fixed;
+        int shots;
+    };
+    const Case cases[] = {
+        {"a fan of five on a boss the first shot finishes", 3, 2, 8, false, false, false, 5},
+        {"blade and five shots on a boss the blade finishes", 3, 3, 8, true, false, false, 5},
+        {"blade and shots on an enemy any attack kills", 2, 3, 1, true, false, false, 3},
+        {"a fragile enemy the hero runs into, blade out", 1, 3, 1, true, true, false, 0},
+        {"a fixed object under the blade and a fan", 2, 1, 1, true, false, true, 5},
+    };
+    BoltRow(0, 1); // the drop (harmless, and out of the way of the hero's own pick-up)
+    explosionPatterns[0].count = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Hero(c.heroTouches ? 100.0f : 60.0f, 100);
+        enemies.fill(Body{});
+        fixedObjects.fill(Body{});
+        bolts.fill(Body{});
+        explosions.fill(Explosion{});
+        score = 0;
+        TypeRow& row = EnemyRow(2, c.hitClass, c.life);
+        row.score = 500;
+        row.dropKind = 1;
+        row.explosionKind = c.explosion;
+        Body* target = nullptr;
+        if (c.fixed) {
+            target = &fixedObjects[0];
+            target->kind = 2;
+            target->life = c.life;
+            target->inUse = 1;
+            target->x = 105;
+            target->y = 105;
+        } else {
+            target = &PlaceEnemy(3, 2, 105, 105);
+        }
+        if (c.blade) {
+            Body& blade = attackSlots[0];
+            blade.active = 1;
+            blade.shape = 0;
+            blade.facing = DirRight;
+            blade.x = 90;
+            blade.y = 103; // its box: 98..138 across, 107..115 down
+        }
+        for (int k = 1; k <= c.shots; ++k) {
+            Body& shot = attackSlots[static_cast<size_t>(k)];
+            shot.active = 1;
+            shot.shape = 2;
+            shot.x = target->x;
+            shot.y = target->y - 8.0f; // its box: 8 x 8 inside the target's
+        }
+        ResolveHits(player, game);
+
+        EXPECT_LE(target->life, 0);
+        EXPECT_EQ(score, 500);
+        int busy = 0;
+        for (const Explosion& e : explosions) busy += e.life > 0 ? 1 : 0;
+        EXPECT_EQ(busy, 1);
+        int drops = 0;
+        for (const Bolt& b : bolts) drops += b.inUse != 0 ? 1 : 0;
+        EXPECT_EQ(drops, 1);
+    }
+}
+
 TEST_F(Attacks, ItemsAreCollectedOnTouch) {
     TypeRow& potion = BoltRow(0, 1);
     potion.hitClass = 5;

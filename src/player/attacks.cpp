@@ -150,6 +150,9 @@ void ResolveHits(Body& hero, GameState& g) {
 }
 
 int TouchTest(Body& obj, Body& other, const TypeRow& otherType, const TypeRow& objType, int mode) {
+    // What an earlier contact of the frame has brought down is out of reach: one defeat, one
+    // score, one drop and one explosion, however many attacks arrive together.
+    if (mode == TouchAttack && obj.life <= 0) return 0;
     const HitBox o = BoxOf(other, otherType);
     HitBox b = BoxOf(obj, objType);
     if (obj.state == 3) b.top += 8; // crouching
@@ -188,10 +191,6 @@ int TouchTest(Body& obj, Body& other, const TypeRow& otherType, const TypeRow& o
         if (mode == TouchAttack) {
             // Protection after a hit stops swords, never shots.
             if (obj.blink > 0 && otherType.hitClass != ClassFragile) return 0;
-            if (obj.life <= 0) {
-                DefeatEnemy(objType, obj);
-                return 0;
-            }
             if (otherType.hitClass != ClassFragile) PlaySound(SndHitS06);
             obj.blink = HitProtection;
             obj.life -= otherType.damage;
