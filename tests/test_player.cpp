@@ -366,6 +366,79 @@ TEST_F(Hero, PlacedAtTheAreaStart) {
     }
 }
 
+// A new area or a restart keeps nothing of the last ride: the pools are cleared under him, but
+// a lift's last step and a belt's drift would still move him on his first frame.
+TEST_F(Hero, PlacementAndResetForgetTheLastLiftAndBelt) {
+    Fill(10, 0, 19, Floor);
+    enemyTypes[40].tilesWide = 2;
+    enemyTypes[40].tilesHigh = 1;
+    enemyTypes[40].hitClass = 7;
+    Body& lift = mapObjects[3];
+    lift.kind = 40;
+    lift.life = 0; // cleared with its pool
+    lift.dx = 3;
+    lift.dy = -1;
+    game.areaDirection = 2;
+    game.stage = 1;
+    game.startX = 64;
+    game.startY = 128;
+    for (bool placed : {true, false}) {
+        SCOPED_TRACE(placed ? "PlacePlayerAtStart" : "PlayerReset");
+        Put(200, 128);
+        player.platform = &lift;
+        conveyorDrift = 2;
+        if (placed) {
+            PlacePlayerAtStart(game);
+        } else {
+            PlayerReset(player);
+            player.x = 64;
+            player.y = 128;
+        }
+        EXPECT_EQ(player.platform, nullptr);
+        EXPECT_EQ(conveyorDrift, 0);
+        Step(0);
+        EXPECT_FLOAT_EQ(player.x, 64.0f);
+        EXPECT_FLOAT_EQ(player.y, 128.0f);
+    }
+}
+
+// Standing still on a crumbling floor: it turns on the first frame, then every footing probe
+// on it counts once a frame (in his own move; the carry before it leaves the floor alone), so
+// a tile under both feet goes 30 frames after turning and two tiles he straddles 60; the frame
+// after, he falls.
+TEST_F(Hero, StandingStillOnACrumblingFloorHeFallsOnTheDesignsCount) {
+    constexpr int32_t Trigger = 125;
+    struct Case {
+        float x;
+        int firstColumn, lastColumn;
+        int32_t afterFirstFrame, afterSecondFrame; // the first column's id
+        int goneOnFrame;
+    };
+    // Both feet in one column: the second probe already counts the tile the first has turned.
+    for (const Case& c : {Case{64, 4, 4, 301, 303, 31}, Case{72, 4, 5, 300, 301, 61}}) {
+        SCOPED_TRACE(c.x);
+        Fill(10, 0, 19, Floor);
+        Fill(10, c.firstColumn, c.lastColumn, Trigger);
+        Put(c.x, 128);
+        int gone = 0, fell = 0;
+        for (int frame = 1; frame <= 100 && fell == 0; ++frame) {
+            Step(0);
+            if (frame == 1) {
+                EXPECT_EQ(tileMap.tiles[10][c.firstColumn], c.afterFirstFrame);
+                EXPECT_EQ(tileMap.tiles[10][c.lastColumn], c.afterFirstFrame);
+            }
+            if (frame == 2) {
+                EXPECT_EQ(tileMap.tiles[10][c.firstColumn], c.afterSecondFrame);
+            }
+            if (gone == 0 && tileMap.tiles[10][c.firstColumn] == EmptyCell) gone = frame;
+            if (player.state == HeroAirborne) fell = frame;
+        }
+        EXPECT_EQ(gone, c.goneOnFrame);
+        EXPECT_EQ(tileMap.tiles[10][c.lastColumn], EmptyCell);
+        EXPECT_EQ(fell, c.goneOnFrame + 1);
+    }
+}
+
 TEST_F(Hero, ResetClearsTheHeroAndHisAttackSlots) {
     player.life = 3;
     player.swordLevel = 1;

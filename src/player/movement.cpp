@@ -94,6 +94,7 @@ void PlayerReset(Body& hero) {
     hero.x = 0.0f;
     hero.y = 0.0f;
     ResetHeroMotion(hero);
+    conveyorDrift = 0;
     for (std::size_t i = 0; i < attackSlots.size(); ++i) {
         Body& slot = attackSlots[i];
         slot.x = 0.0f;
@@ -116,19 +117,23 @@ void PlacePlayerAtStart(const GameState& g) {
     player.vy = 0.0f;
     player.state =
         TileClassAt(player.y, player.x) == TileClass::Ladder ? HeroClimbing : HeroStanding;
+    // Nothing of the last area carries him: its lift's last step and its belt's drift would
+    // move him on his first frame here.
+    player.platform = nullptr;
+    conveyorDrift = 0;
 }
 
 void UpdatePlayer(Body& hero, const InputState& in) {
     float dx = 0.0f, dy = 0.0f;
 
-    // 1. Carry: what he stands on moves him first.
+    // 1. Carry: what he stands on moves him first (the floor reacts to his feet later, once).
     if (hero.platform != nullptr) {
         dx = hero.platform->dx;
         dy = hero.platform->dy;
     }
     if (conveyorDrift == 1) dx -= 1.0f;
     if (conveyorDrift == 2) dx += 1.0f;
-    int mapFlags = CollideWithMap(dx, dy, heroShape, hero, true);
+    int mapFlags = CollideWithMap(dx, dy, heroShape, hero, true, Footing::Still);
     int platFlags = CollideWithPlatforms(hero, dx, dy, true);
     hero.x += dx;
     hero.y += dy;
@@ -228,7 +233,7 @@ void UpdatePlayer(Body& hero, const InputState& in) {
     }
 
     // 8. His own move.
-    mapFlags = CollideWithMap(dx, dy, heroShape, hero, true);
+    mapFlags = CollideWithMap(dx, dy, heroShape, hero, true, Footing::Reacts);
     platFlags = CollideWithPlatforms(hero, dx, dy, false);
     hero.x += dx;
     hero.y += dy;

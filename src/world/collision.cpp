@@ -75,7 +75,8 @@ int TileClassAt(float y, float x) {
     return TileClassOf(tileMap.tiles[row][col]);
 }
 
-int CollideWithMap(float& dx, float& dy, const TypeRow& row, Body& body, bool isPlayer) {
+int CollideWithMap(float& dx, float& dy, const TypeRow& row, Body& body, bool isPlayer,
+                   Footing footing) {
     const float x = body.x, y = body.y;
     const float nx = x + dx, ny = y + dy;
     const int W = row.tilesWide, H = row.tilesHigh;
@@ -164,7 +165,7 @@ int CollideWithMap(float& dx, float& dy, const TypeRow& row, Body& body, bool is
         CellAt(footY, px, r, col);
         int32_t& cell = tileMap.tiles[r][col];
         int c = TileClassOf(cell);
-        if (!isPlayer) return c;
+        if (!isPlayer || footing == Footing::Still) return c;
         if (c == TileClass::DropBlock) {
             cell = EmptyCell;
             int32_t slot = SpawnMapObject(r, col, 39);
