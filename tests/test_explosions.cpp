@@ -226,20 +226,23 @@ TEST_F(Explosions, PauseDrawsWithoutAdvancingOrSounding) {
     EXPECT_EQ(explosions[0].life, 11);
 }
 
-TEST_F(Explosions, ChainPausedOnABurstFrameKeepsBurstingUntilThePointsRunOut) {
+// A pause only shows the chain: paused on a burst frame it places nothing, and the burst
+// comes on the first frame of play, as it would have without the pause.
+TEST_F(Explosions, AChainPausedOnABurstFrameBurstsOnlyWhenPlayGoesOn) {
     Body owner{};
     SpawnExplosion(8, 100, 100, &owner);
     explosions[0].life = 30; // a burst frame
     explosions[0].burst = 8;
-    int bursts = 0;
     for (int f = 0; f < 6; ++f) {
-        const int before = explosions[0].burst;
-        Frame(true);
-        bursts += explosions[0].burst > before;
+        EXPECT_EQ(Starts(SndBom01, [&] { Frame(true); }), 0);
         EXPECT_EQ(explosions[0].life, 30);
+        EXPECT_EQ(explosions[0].burst, 8);
+        EXPECT_EQ(Busy(3), 0);
     }
-    EXPECT_EQ(bursts, 4); // 8, 12, 16, 20: then the index has passed the count
-    EXPECT_EQ(explosions[0].burst, 24);
+    Frame();
+    EXPECT_EQ(explosions[0].life, 29);
+    EXPECT_EQ(explosions[0].burst, 12);
+    EXPECT_EQ(Busy(3), 4);
 }
 
 TEST_F(Explosions, FinalFormReportsItsEndExactlyOnce) {

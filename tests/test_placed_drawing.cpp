@@ -125,24 +125,27 @@ TEST_F(PlacedDrawing, ShakeIsAddedBeforeTruncation) {
     EXPECT_EQ(Pixel(12, 52), LeftColour(0) & 0xFFFFFFu);
 }
 
-TEST_F(PlacedDrawing, BlinkingEnemiesHideOnOddFramesOnlyInPlay) {
+// In play an enemy is hidden on odd noHarm and its hit protection counts down; a frozen scene
+// (pause, lost life, area change) shows every enemy and counts nothing down, so a pause never
+// shortens the protection.
+TEST_F(PlacedDrawing, BlinkingEnemiesHideOnOddFramesAndCountDownOnlyInPlay) {
     Row(2, 0);
     Body& e = AddEnemy(2, 10.0f, 10.0f, DirRight);
     struct Case {
         int32_t noHarm;
-        bool noBlink, drawn;
+        bool frozen, drawn;
     } cases[] = {{0, false, true},  {1, false, false}, {2, false, true},
                  {3, false, false}, {1, true, true},   {-1, false, false}};
     for (const Case& c : cases) {
         ClearScreen();
         e.noHarm = c.noHarm;
         e.blink = 5;
-        DrawEnemies(0.0f, c.noBlink);
-        EXPECT_EQ(Pixel(12, 12) != 0u, c.drawn) << c.noHarm << " " << c.noBlink;
-        EXPECT_EQ(e.blink, 4); // counts down whether drawn or not
+        DrawEnemies(0.0f, c.frozen);
+        EXPECT_EQ(Pixel(12, 12) != 0u, c.drawn) << c.noHarm << " " << c.frozen;
+        EXPECT_EQ(e.blink, c.frozen ? 5 : 4); // in play, whether drawn or not
     }
     e.blink = 0;
-    DrawEnemies(0.0f, true);
+    DrawEnemies(0.0f, false);
     EXPECT_EQ(e.blink, 0);
 }
 
@@ -215,17 +218,27 @@ TEST_F(PlacedDrawing, FixedObjectsDrawCellPictureRowAndLeaveAtTheEdgesOfTheirWin
         Body& f = fixedObjects[0];
         f.x = 200.0f + c.sx;
         f.y = c.sy;
-        DrawFixedObjects(0.0f);
+        DrawFixedObjects(0.0f, false);
         EXPECT_EQ(f.inUse, c.kept ? 1 : 0) << c.sx << "," << c.sy;
         EXPECT_EQ(f.life, c.kept ? 1 : 0);
         EXPECT_EQ(tileMap.objects[4][20], c.kept ? EmptyCell : 33);
     }
+    // A frozen scene draws the object and leaves it where it is.
+    fixedObjects.fill(Body{});
+    camera.camX = 200;
+    SpawnFixedObject(4, 20, 33);
+    fixedObjects[0].x = 100.0f;
+    DrawFixedObjects(0.0f, true);
+    EXPECT_EQ(fixedObjects[0].inUse, 1);
+    EXPECT_EQ(fixedObjects[0].life, 1);
+    DrawFixedObjects(0.0f, false);
+    EXPECT_EQ(fixedObjects[0].inUse, 0);
     // Drawn with cell pictureRow itself.
     ClearScreen();
     fixedObjects.fill(Body{});
     camera.camX = 0;
     SpawnFixedObject(2, 3, 33);
-    DrawFixedObjects(1.0f);
+    DrawFixedObjects(1.0f, false);
     EXPECT_EQ(Pixel(50, 34), LeftColour(5) & 0xFFFFFFu);
     EXPECT_EQ(Pixel(50, 32), 0u);
 }
@@ -471,7 +484,7 @@ TEST_F(EnemyStage, EveryOrdinaryEnemyActsOnAFixtureStage) {
             }
             ClearScreen();
             DrawWorld(player, static_cast<uint32_t>(f), 0.0f);
-            DrawFixedObjects(0.0f);
+            DrawFixedObjects(0.0f, false);
             DrawMapObjects(0.0f);
             DrawEnemies(0.0f, false);
             DrawFilledBox(static_cast<int>(player.x) - camera.camX, static_cast<int>(player.y),

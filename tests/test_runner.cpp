@@ -217,7 +217,8 @@ TEST(StateHash, EveryTableChangesTheHashAndResetIsStable) {
         {"shownBossGauge", [] { shownBossGauge = 1; }},
         {"bossGaugeDelay", [] { bossGaugeDelay = 1; }},
         {"shakeOffset", [] { shakeOffset = -0.5f; }},
-        {"menuInputSincePlay", [] { menuInputSincePlay = 1; }},
+        {"input.lastRecorded", [] { input.lastRecorded = ActionJump; }},
+        {"game.clearWait", [] { game.clearWait = 60; }},
         {"generator", [] { Random(10); }},
     };
     for (const Change& c : changes) {

@@ -9,6 +9,7 @@
 #include "enemies/types.h"
 #include "player/player.h"
 #include "scene_support.h"
+#include "shell/entry.h"
 #include "shell/menus.h"
 #include "shell/replay.h"
 #include "shell/scenes.h"
@@ -32,7 +33,6 @@ class Scenes : public ::testing::Test {
         ASSERT_TRUE(UseHeadless(HeadlessConfig{}));
         DefaultKeys();
         LoadHeroPictures(); // the hero's size row; the pictures themselves are absent
-        menuInputSincePlay = 0;
         fs::create_directories("save");
         QuietArea();
     }
@@ -97,6 +97,7 @@ TEST_F(Scenes, StartPlaySetsUpEachMode) {
         game.mode = c.mode;
         game.bossGaugeKind = 2;
         game.stageCleared = 1;
+        game.clearWait = 9;
         game.areaFrames = game.stageFrames = game.sceneTimer = 9;
         game.stageDamage = game.totalDamage = game.misses = 9;
         game.continues = game.replayFrame = 9;
@@ -111,11 +112,12 @@ TEST_F(Scenes, StartPlaySetsUpEachMode) {
         EXPECT_EQ(game.specialShots, c.shots);
         EXPECT_EQ(player.life, 16);
         for (int64_t v :
-             {int64_t{game.bossGaugeKind}, int64_t{game.stageCleared}, int64_t{game.areaFrames},
-              int64_t{game.stageFrames}, int64_t{game.sceneTimer}, int64_t{game.stageDamage},
-              int64_t{game.totalDamage}, int64_t{game.misses}, int64_t{game.continues},
-              int64_t{game.replayFrame}, int64_t{score}, int64_t{shakeTimer}, int64_t{portraitNo},
-              int64_t{portraitTimer}, int64_t{game.shownLife}}) {
+             {int64_t{game.bossGaugeKind}, int64_t{game.stageCleared}, int64_t{game.clearWait},
+              int64_t{game.areaFrames}, int64_t{game.stageFrames}, int64_t{game.sceneTimer},
+              int64_t{game.stageDamage}, int64_t{game.totalDamage}, int64_t{game.misses},
+              int64_t{game.continues}, int64_t{game.replayFrame}, int64_t{score},
+              int64_t{shakeTimer}, int64_t{portraitNo}, int64_t{portraitTimer},
+              int64_t{game.shownLife}}) {
             EXPECT_EQ(v, 0);
         }
     }
@@ -191,6 +193,7 @@ TEST_F(Scenes, NextAreaTable) {
 
 TEST_F(Scenes, PlayFrameAdvancesClocksAndRecordsInputWithoutPause) {
     UsePad({0x10 | 0x80 | 0x4000, 0x04});
+    Scene = SceneId::Play;
     game.replayFrame = 7;
     game.frameCounter = 100;
     Pass(UpdatePlay);
@@ -217,28 +220,54 @@ TEST_F(Scenes, PlayFrameAdvancesClocksAndRecordsInputWithoutPause) {
     EXPECT_EQ(game.replayFrame, ReplayCapacity + 1);
 }
 
-TEST_F(Scenes, TheFirstPlayFrameAfterAMenuTakesNoNewPress) {
-    // Attack and Pause newly down on the first frame back from the pause menu: no swing, no
-    // pause; the frame is still recorded as held. The next press counts again.
-    UsePad({0, 0x10 | 0x80, 0, 0x10});
-    game.menuPhase = 1;
-    game.sceneTimer = 30;
-    Scene = SceneId::Pause;
-    Pass(UpdatePause);
-    ASSERT_EQ(Scene, SceneId::Play);
-    EXPECT_EQ(menuInputSincePlay, 1);
-    Pass(UpdatePlay);
-    EXPECT_EQ(Scene, SceneId::Play);
-    EXPECT_EQ(player.attackTimer, 0);
-    EXPECT_EQ(ReplayBuffer[0], ActionAttack);
-    EXPECT_EQ(menuInputSincePlay, 0);
-    Pass(UpdatePlay);
-    Pass(UpdatePlay);
-    EXPECT_GT(player.attackTimer, 0);
-
-    // A play that has just begun counts as back from a menu, also when a replay starts it.
+// Newly pressed, in a Play frame, means not held in the previous Play frame as the replay
+// records it: the menus between Play frames count for nothing (a playback never sees them).
+// Only the live Pause key compares with the last reading of any scene.
+TEST_F(Scenes, NewlyPressedComparesWithThePreviousPlayFrame) {
+    struct Case {
+        const char* what;
+        int32_t beforePause, inMenu, onResume;
+        bool attackPressed;
+    };
+    for (const Case& c : {Case{"held all through", 0x10, 0x10, 0x10, false},
+                          Case{"pressed in the menu, held on resuming", 0, 0x10, 0x10, true},
+                          Case{"let go in the menu, down again on resuming", 0x10, 0, 0x10, false},
+                          Case{"pressed on resuming", 0, 0, 0x10, true}}) {
+        SCOPED_TRACE(c.what);
+        QuietArea();
+        Scene = SceneId::Play;
+        game.replayFrame = 5;
+        // Pause pressed again in the menu chooses CONTINUE, delivered 31 passes later; the
+        // menu's keys go down after that choice, and the Pause key stays down until play has
+        // resumed.
+        std::vector<int32_t> pad = {c.beforePause, c.beforePause | 0x80, c.beforePause,
+                                    c.beforePause | 0x80};
+        pad.insert(pad.end(), 31, c.inMenu | 0x80);
+        pad.push_back(c.onResume | 0x80);
+        UsePad(pad);
+        for (size_t pass = 0; pass < pad.size(); ++pass) {
+            ProcessWindowMessages();
+            RunScene();
+            if (pass + 2 < pad.size()) continue;
+            EXPECT_EQ(Scene, SceneId::Play) << pass;
+        }
+        EXPECT_EQ(game.replayFrame, 8u);
+        EXPECT_EQ(ReplayBuffer[7], c.onResume);
+        EXPECT_EQ((input.pressed & ActionAttack) != 0, c.attackPressed);
+        EXPECT_EQ(input.pressed & ActionPause, 0) << "held over the continue";
+    }
+    // The first frame of a play takes nothing as newly pressed, the next ones do.
+    QuietArea();
     StartPlay(1);
-    EXPECT_EQ(menuInputSincePlay, 1);
+    Scene = SceneId::Play;
+    UsePad({0x10 | 0x80, 0x10, 0, 0x10 | 0x20});
+    std::vector<int32_t> pressed;
+    for (int f = 0; f < 4; ++f) {
+        ProcessWindowMessages();
+        UpdatePlay();
+        pressed.push_back(input.pressed);
+    }
+    EXPECT_EQ(pressed, (std::vector<int32_t>{0, 0, 0, ActionAttack | ActionJump}));
 }
 
 TEST_F(Scenes, TimeRunningOutKillsTheHeroUnlessTheClocksHaveStopped) {
@@ -380,21 +409,106 @@ TEST_F(Scenes, StageClearWaitsTwoSecondsThenCountsTheBonuses) {
         EXPECT_EQ(game.avoidBonus, c.avoid);
         EXPECT_EQ(game.liveBonus, c.live);
         EXPECT_EQ(game.stageCleared, 0);
+        EXPECT_EQ(game.clearWait, 0u);
         EXPECT_EQ(game.bossGaugeKind, 0);
         EXPECT_EQ(game.sceneTimer, 0u);
         EXPECT_EQ(game.menuPhase, 0);
     }
 }
 
-TEST_F(Scenes, PauseOnTheLastFrameOfTheClearWaitWins) {
+// A frame that ends the area or brings the stage result does not pause as well: a pause
+// would swallow the change (the clear wait is over, the exit is behind), and the Play frame
+// after it would be one the recording plays elsewhere.
+TEST_F(Scenes, APauseOnTheFrameThatLeavesThePlayIsNotTaken) {
     LoadStandInMusic();
+    Scene = SceneId::Play;
     game.stageCleared = 1;
-    game.sceneTimer = 120;
-    UsePad({0x80});
+    game.clocksStopped = 1;
+    std::vector<int32_t> pad(120, 0);
+    pad.push_back(0x80); // on the last frame of the clear wait
+    UsePad(pad);
+    int frames = 0;
+    while (Scene == SceneId::Play && frames < 200) {
+        Pass(UpdatePlay);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 121);
+    EXPECT_EQ(Scene, SceneId::StageResult);
+    EXPECT_EQ(game.speedBonus, 10000);
+
+    QuietArea();
+    Scene = SceneId::Play;
+    player.x = 40 * 16 - 18; // two pixels from the exit
+    UsePad({PadRight | 0x80});
     Pass(UpdatePlay);
+    EXPECT_EQ(Scene, SceneId::AreaExit);
+}
+
+// A pause changes nothing a Play frame owns: enemies' hit protection does not run down, a chain
+// explosion on a burst frame places nothing, a fixed object out of view is not taken off.
+TEST_F(Scenes, APauseFreezesTheStage) {
+    enemyTypes[2].hitClass = 3;
+    enemyTypes[2].width = enemyTypes[2].height = 16;
+    Body& guard = enemies[1];
+    guard.kind = 2;
+    guard.life = 9;
+    guard.inUse = 1;
+    guard.x = 160;
+    guard.y = 176;
+    guard.blink = 25;
+    Body& fallen = enemies[2];
+    fallen.kind = 25;
+    fallen.inUse = 1;
+    explosionPatterns[0].count = 20;
+    SpawnExplosion(8, 200, 100, &fallen);
+    explosions[0].life = 30;
+    explosions[0].burst = 8;
+    fixedObjects[0].kind = 33;
+    fixedObjects[0].life = 1;
+    fixedObjects[0].inUse = 1;
+    fixedObjects[0].x = 900; // far right of the view
+    game.stageCleared = 1;
+    game.shownLife = player.life;
+    Scene = SceneId::Pause;
+    DrawWorld(player, game.frameCounter, 0.0f); // the camera as the last Play frame left it
+    const uint64_t before = StateHash();
+    for (int f = 0; f < 40; ++f) Pass(UpdatePause);
+    EXPECT_EQ(StateHash(), before);
+    EXPECT_EQ(guard.blink, 25);
+    EXPECT_EQ(explosions[0].burst, 8);
+    EXPECT_EQ(fixedObjects[0].inUse, 1);
     EXPECT_EQ(Scene, SceneId::Pause);
-    EXPECT_EQ(game.speedBonus, 10000) << "the clear still happened";
-    EXPECT_TRUE(Playing().empty());
+}
+
+// Paused anywhere in the two seconds after the boss's last explosion, even on their last frame,
+// the stage result comes on the same Play frame as without the pause.
+TEST_F(Scenes, PausingInTheClearWaitKeepsItsCount) {
+    LoadStandInMusic();
+    for (int pausedOn : {-1, 0, 1, 60, 119, 120}) {
+        SCOPED_TRACE(pausedOn);
+        QuietArea();
+        Scene = SceneId::Play;
+        game.stageCleared = 1;
+        game.clearWait = 0;
+        game.clocksStopped = 1;
+        game.sceneTimer = 0;
+        game.menuPhase = 0;
+        game.menuCursor = 0;
+        std::vector<int32_t> pad;
+        if (pausedOn >= 0) {
+            pad.assign(static_cast<size_t>(pausedOn), 0);
+            pad.insert(pad.end(), {0x80, 0, 0x80});
+        }
+        UsePad(pad);
+        int playFrames = 0;
+        for (int pass = 0; pass < 400 && Scene != SceneId::StageResult; ++pass) {
+            ProcessWindowMessages();
+            if (Scene == SceneId::Play) ++playFrames;
+            RunScene();
+        }
+        EXPECT_EQ(Scene, SceneId::StageResult);
+        EXPECT_EQ(playFrames, 121);
+    }
 }
 
 TEST_F(Scenes, BossRushGoesStraightToTheNextBossWithTheHerosLifeKept) {
@@ -402,7 +516,7 @@ TEST_F(Scenes, BossRushGoesStraightToTheNextBossWithTheHerosLifeKept) {
     game.stage = 2;
     game.area = 3;
     game.stageCleared = 1;
-    game.sceneTimer = 120;
+    game.clearWait = 120;
     game.bossGaugeKind = 1;
     player.life = 7;
     player.facing = 1;
@@ -427,7 +541,7 @@ TEST_F(Scenes, BossRushGoesStraightToTheNextBossWithTheHerosLifeKept) {
     Scene = SceneId::Play;
     game.stage = 6;
     game.stageCleared = 1;
-    game.sceneTimer = 120;
+    game.clearWait = 120;
     game.bossGaugeKind = 3;
     UpdatePlay();
     EXPECT_EQ(Scene, SceneId::FinalResult);
@@ -1058,6 +1172,78 @@ TEST_F(SceneRuns, APlayThroughSavedAsAReplayPlaysBackFrameForFrame) {
     const std::string again = Run("", "--trace playback2.jsonl 0.rep");
     EXPECT_EQ(again, played);
     EXPECT_EQ(ReadLines("playback2.jsonl"), back);
+}
+
+} // namespace
+
+namespace {
+
+// The Play frames of a trace with the scene after each frame left out: a frame that paused
+// is the same Play frame as one that did not.
+std::vector<std::string> PlayFrames(const std::vector<std::string>& trace) {
+    std::vector<std::string> frames;
+    for (std::string line : trace) {
+        const size_t at = line.find("\"scene\":4,");
+        if (at != std::string::npos) line.replace(at, 10, "\"scene\":2,");
+        frames.push_back(line);
+    }
+    return frames;
+}
+
+int64_t Count(const std::vector<std::string>& trace, const std::string& text) {
+    int64_t n = 0;
+    for (const std::string& line : trace) n += line.find(text) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+// Pause on a Play frame holding `held`, let go, Pause again for CONTINUE, and hold `resume`
+// through the 31 passes until play goes on.
+std::vector<Segment> PauseAndResume(int32_t held, int32_t resume) {
+    return {{held | 0x80, 1}, {0, 1}, {0x80, 1}, {resume, 31}};
+}
+
+// A play paused several times, resumed once with Jump and once with Attack pressed in the menu
+// and held on, then given up and saved, plays back frame for frame; so does the replay watched
+// with live pauses of its own.
+TEST_F(SceneRuns, PausesNeverChangeAReplay) {
+    const std::vector<Segment> pad =
+        Join({GameStart,
+              {{PadRight, 60}},
+              PauseAndResume(PadRight, 0x20),
+              {{0x20 | PadRight, 20}, {PadRight, 30}},
+              PauseAndResume(0, 0x10),
+              {{0x10, 10}, {PadRight, 40}},
+              PauseAndResume(PadRight, 0),
+              {{PadRight | 0x20, 15}, {0, 5}},
+              {{0x80, 1}, {0, 1}, {PadDown, 1}, {0, 1}, {0x10, 1}, {0, 45}, {0x10, 1}, {0, 80}}});
+    const std::string summary = Run(PadScript(pad), "--frames 800 --trace record.jsonl");
+    EXPECT_EQ(Field(summary, "scene"), 0) << summary;
+    const std::vector<std::string> recorded = ReadLines("record.jsonl");
+    ASSERT_EQ(Count(recorded, "\"scene\":4,"), 4);
+    // The first frame back from the first pause jumps, the one back from the second swings.
+    std::vector<size_t> paused;
+    for (size_t i = 0; i < recorded.size(); ++i)
+        if (recorded[i].find("\"scene\":4,") != std::string::npos) paused.push_back(i);
+    ASSERT_LT(paused[1] + 1, recorded.size());
+    EXPECT_NE(recorded[paused[0] + 1].find("\"vy\":-4.75,"), std::string::npos)
+        << recorded[paused[0] + 1];
+    EXPECT_EQ(Field(recorded[paused[1] + 1], "attackTimer"), 27) << recorded[paused[1] + 1];
+    ASSERT_TRUE(fs::exists("0.rep"));
+
+    // Played back: the recorded Play frames, then the one that reads past the end.
+    Run("", "--trace plain.jsonl 0.rep");
+    const std::vector<std::string> plain = ReadLines("plain.jsonl");
+    ASSERT_EQ(plain.size(), recorded.size() + 1);
+    const std::vector<std::string> expected = PlayFrames(recorded);
+    for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(plain[i], expected[i]) << "frame " << i;
+
+    // Watched with two live pauses: the same Play frames.
+    const std::vector<Segment> live =
+        Join({{{0, 150}}, PauseAndResume(0, 0), {{0, 40}}, PauseAndResume(0, 0x20)});
+    Run(PadScript(live), "--trace live.jsonl 0.rep");
+    const std::vector<std::string> watched = ReadLines("live.jsonl");
+    EXPECT_EQ(Count(watched, "\"scene\":4,"), 2);
+    EXPECT_EQ(PlayFrames(watched), plain);
 }
 
 } // namespace

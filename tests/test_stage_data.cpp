@@ -56,11 +56,16 @@ class StageOneReplay : public ::testing::Test {
     }
     static void TearDownTestSuite() { fs::remove_all(dir); }
 
-    static Playback Play(const std::string& trace) {
-        const std::string command = "cd '" + dir.string() +
-                                    "' && ASAN_OPTIONS=detect_leaks=0 '" GRANDULO_EXE
-                                    "' --headless --no-raster --trace " +
-                                    trace + " stage1.rep > summary.txt 2> err.txt";
+    static Playback Play(const std::string& trace, const std::string& pad = "") {
+        std::string command = "cd '" + dir.string() +
+                              "' && ASAN_OPTIONS=detect_leaks=0 '" GRANDULO_EXE
+                              "' --headless --no-raster --trace " +
+                              trace;
+        if (!pad.empty()) {
+            std::ofstream(dir / "pad.txt") << pad;
+            command += " --pad pad.txt";
+        }
+        command += " stage1.rep > summary.txt 2> err.txt";
         Playback run;
         int raw = std::system(command.c_str());
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -139,6 +144,58 @@ TEST_F(StageOneReplay, PlaysBackTheSameEveryTime) {
     for (size_t i = 0; i < one.trace.size(); ++i) ASSERT_EQ(one.trace[i], two.trace[i]) << i;
     EXPECT_EQ(Field(one.summary, "stateHash"), Field(two.summary, "stateHash"));
     EXPECT_EQ(Field(one.summary, "stateHash").size(), 18u); // 16 hex digits and the quotes
+}
+
+// Live pauses while the replay is watched: two frames after each of the first three sword hits
+// on the boss (its 30 frames of protection outlast none of them), 60 frames into the wait after
+// its last explosion and on that wait's last frame. The Play frames are those of the plain
+// playback, and the game still goes on to stage 2.
+TEST_F(StageOneReplay, LivePausesChangeNoPlayFrame) {
+    Playback plain = Play("plain.jsonl");
+    ASSERT_EQ(plain.status, 0);
+    std::vector<int> exits, hits;
+    int result = -1;
+    for (size_t i = 0; i < plain.trace.size(); ++i) {
+        const std::string& line = plain.trace[i];
+        const int frame = IntField(line, "frame");
+        if (IntField(line, "scene") == 5) exits.push_back(frame);
+        if (IntField(line, "scene") == 6 && result < 0) result = frame;
+        if (i > 0 && IntField(line, "area") == 3 &&
+            IntField(line, "bossLife") < IntField(plain.trace[i - 1], "bossLife"))
+            hits.push_back(frame);
+    }
+    ASSERT_GE(hits.size(), 3u);
+    ASSERT_GT(result, 0);
+    const std::vector<int> pauses = {hits[0] + 2, hits[1] + 2, hits[2] + 2, result - 60, result};
+
+    // Loop pass of Play frame f: one for the title, 61 for the stage card, one for each Play
+    // frame before, 51 for each area change before it, and 33 for each pause before it
+    // (Pause let go, pressed again for CONTINUE, which comes 31 passes later).
+    std::string pad;
+    int pass = 1;
+    for (size_t k = 0; k < pauses.size(); ++k) {
+        int at = 63 + pauses[k] + 33 * static_cast<int>(k);
+        for (int e : exits) at += e < pauses[k] ? 51 : 0;
+        pad += "0*" + std::to_string(at - pass) + "\n80\n0\n80\n";
+        pass = at + 3;
+    }
+    Playback paused = Play("paused.jsonl", pad);
+    ASSERT_EQ(paused.status, 0) << ReadText(dir / "err.txt");
+
+    std::vector<int> pausedOn;
+    for (std::string& line : paused.trace) {
+        const size_t at = line.find("\"scene\":4,");
+        if (at == std::string::npos) continue;
+        pausedOn.push_back(IntField(line, "frame"));
+        line.replace(at, 10, "\"scene\":2,");
+    }
+    // The last one came on the frame that brought the stage result: that frame does not pause.
+    EXPECT_EQ(pausedOn, std::vector<int>(pauses.begin(), pauses.end() - 1));
+    ASSERT_EQ(paused.trace.size(), plain.trace.size());
+    for (size_t i = 0; i < plain.trace.size(); ++i)
+        ASSERT_EQ(paused.trace[i], plain.trace[i]) << "frame " << i;
+    EXPECT_EQ(IntField(paused.summary, "stage"), 2);
+    EXPECT_EQ(Field(paused.summary, "stateHash"), Field(plain.summary, "stateHash"));
 }
 
 } // namespace

@@ -130,11 +130,11 @@ void DrawBlast(const Explosion& e, float yOffset) {
 }
 
 // Returns true when the final boss's first form has finished exploding.
-bool RunChain(GameState& g, Explosion& e, bool frozen) {
+bool RunChain(GameState& g, Explosion& e) {
     const int32_t count = explosionPatterns[0].count;
     if (e.life % 10 == 0 && e.burst <= count) {
         for (int k = 0; k < 4; ++k) {
-            PlaySound(e.burst == count && !frozen ? SndBom17a : SndBom01);
+            PlaySound(e.burst == count ? SndBom17a : SndBom01);
             const int slot = FirstFreeSlot();
             if (slot >= 0) {
                 int32_t dx = 0;
@@ -153,8 +153,7 @@ bool RunChain(GameState& g, Explosion& e, bool frozen) {
     if (e.owner == nullptr) return false;
     if (e.life == 10) e.owner->inUse = 0;
     if (e.life <= 1) {
-        // Reported on the advancing pass only, so a pause on this frame cannot repeat it.
-        if (e.owner->kind == 30) return !frozen;
+        if (e.owner->kind == 30) return true;
         if (e.owner->kind >= 25 && e.owner->kind <= 31) g.stageCleared = 1;
     }
     return false;
@@ -198,8 +197,9 @@ bool UpdateExplosions(GameState& g, bool frozen, float yOffset) {
                 if (sound >= 0) PlaySound(sound);
             }
             DrawBlast(e, yOffset);
-        } else if (e.kind >= ChainKinds) {
-            if (RunChain(g, e, frozen)) finalFormDone = true;
+        } else if (e.kind >= ChainKinds && !frozen) {
+            // A chain draws nothing itself: in a pause it simply waits.
+            if (RunChain(g, e)) finalFormDone = true;
         }
         if (!frozen) e.life -= 1;
     }

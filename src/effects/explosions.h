@@ -34,7 +34,8 @@ extern int32_t portraitTimer;
 
 bool LoadEffects();
 void SpawnExplosion(int32_t kind, float x, float y, Body* owner);
-// True on the frame the final boss's first form has finished exploding.
+// True on the frame the final boss's first form has finished exploding. Frozen (a pause) only
+// draws: nothing bursts, counts down or sounds.
 bool UpdateExplosions(GameState& g, bool frozen, float yOffset);
 void RunCrumblingRow(GameState& g);
 void BreachFloor();

@@ -25,6 +25,9 @@ struct InputState {
     int32_t held;
     int32_t previous;
     int32_t pressed;
+    // The actions the last Play frame recorded (held, without Pause): what newly pressed means
+    // in play.
+    int32_t lastRecorded;
 };
 
 extern InputState input;

@@ -58,6 +58,8 @@ struct GameState {
     int32_t mode;
     int32_t progress;
     char replayPath[ReplayPathSize];
+    // Play frames of the two-second wait after the boss's last explosion.
+    uint32_t clearWait;
 };
 
 extern GameState game;

@@ -7,6 +7,7 @@
 #include "game/game_state.h"
 #include "platform/kit.h"
 #include "player/player.h"
+#include "shell/input.h"
 #include "shell/menus.h"
 #include "shell/replay.h"
 #include "shell/scenes.h"
@@ -23,7 +24,7 @@ SceneId AfterPlayEnds() {
 } // namespace
 
 void UpdateStageResult() {
-    ReadMenuInput();
+    MapInput();
     DrawHud(player, enemies[0]);
     if (StageResultScreen() == 0) return;
 
@@ -53,7 +54,7 @@ void UpdateStageResult() {
 }
 
 void UpdateGameOver() {
-    ReadMenuInput();
+    MapInput();
     DrawHud(player, enemies[0]);
     const int choice = ContinueMenu();
 
@@ -89,7 +90,7 @@ void UpdateGameOver() {
 }
 
 void UpdateFinalResult() {
-    ReadMenuInput();
+    MapInput();
     DrawHud(player, enemies[0]);
     if (FinalResultScreen() == 0) return;
     game.menuPhase = 0;
@@ -119,7 +120,7 @@ void UpdateEnding() {
 
 void UpdateSaveReplay() {
     DrawHud(player, enemies[0]);
-    ReadMenuInput();
+    MapInput();
     const int choice = SaveReplayMenu();
     if (choice == 0) return;
     if (choice == 1) {

@@ -37,12 +37,14 @@ void BringInSecondForm() {
 enum class ClearOutcome { Waiting, SceneSet, FrameEnds };
 
 // Stage clear: a two-second wait after the boss's last explosion, then the result screen,
-// or in boss rush straight on to the next boss.
+// or in boss rush straight on to the next boss. The wait counts Play frames on a counter of
+// its own, which the menus' sceneTimer cannot disturb: a pause in it changes nothing.
 ClearOutcome AdvanceStageClear() {
-    if (game.sceneTimer < 120) {
-        ++game.sceneTimer;
+    if (game.clearWait < 120) {
+        ++game.clearWait;
         return ClearOutcome::Waiting;
     }
+    game.clearWait = 0;
     if (game.mode == 7) {
         if (game.stage != 6) game.bossGaugeKind = 0;
         game.stageCleared = 0;
@@ -82,13 +84,6 @@ void UpdatePlay() {
     UpdateBolts();
 
     CaptureInput(game.replayPlayback, game.replayFrame);
-    // A recording keeps only what was held in Play frames, not what was held in the menus
-    // between them, and a playback reads those menus live. So the first Play frame after a
-    // menu takes nothing as newly pressed, recording or playing back, and both agree.
-    if (menuInputSincePlay != 0) {
-        input.pressed = 0;
-        menuInputSincePlay = 0;
-    }
     if (game.replayPlayback != 1 && game.replayFrame < ReplayCapacity) {
         ReplayBuffer[game.replayFrame] = static_cast<uint8_t>(input.held & 0x7F);
     }
@@ -145,7 +140,9 @@ void UpdatePlay() {
         return;
     }
 
-    if (input.pressed & ActionPause) {
+    // A frame that has left the play (area change, stage result) does not pause as well: the
+    // Play frame after the pause would be one that a playback without it never plays.
+    if (Scene == SceneId::Play && (input.pressed & ActionPause) != 0) {
         PlaySound(SndBell03);
         StopAllMusic();
         Scene = SceneId::Pause;
@@ -154,6 +151,7 @@ void UpdatePlay() {
 
 void UpdateMiss() {
     game.stageCleared = 0;
+    game.clearWait = 0;
     shakeOffset = ComputeShakeOffset(shakeTimer);
     DrawStageWorld(true, false);
     DrawHud(player, enemies[0]);
@@ -190,7 +188,7 @@ void UpdateMiss() {
 }
 
 void UpdatePause() {
-    ReadMenuInput();
+    MapInput();
     shakeOffset = ComputeShakeOffset(shakeTimer);
     DrawStageWorld(true, true);
     UpdateExplosions(game, true, shakeOffset);

@@ -18,12 +18,6 @@
 #include "world/placed.h"
 
 float shakeOffset;
-uint8_t menuInputSincePlay;
-
-void ReadMenuInput() {
-    MapInput();
-    menuInputSincePlay = 1;
-}
 
 float ComputeShakeOffset(int32_t timer) {
     if (timer <= 0) return 0.0f;
@@ -38,12 +32,12 @@ int32_t AreaMusicSlot() {
     return 1;
 }
 
-void DrawStageWorld(bool noBlink, bool withAttacks) {
+void DrawStageWorld(bool frozen, bool withAttacks) {
     DrawWorld(player, game.frameCounter, shakeOffset);
-    DrawFixedObjects(shakeOffset);
+    DrawFixedObjects(shakeOffset, frozen);
     DrawMapObjects(shakeOffset);
-    DrawEnemies(shakeOffset, noBlink);
-    DrawPlayer(player, shakeOffset, noBlink);
+    DrawEnemies(shakeOffset, frozen);
+    DrawPlayer(player, shakeOffset, frozen);
     DrawBolts();
     if (withAttacks) DrawPlayerAttacks(player, shakeOffset);
 }
@@ -74,6 +68,7 @@ void StartPlay(int32_t startStage) {
 
     game.bossGaugeKind = 0;
     game.stageCleared = 0;
+    game.clearWait = 0;
     game.areaFrames = 0;
     game.stageFrames = 0;
     game.sceneTimer = 0;
@@ -84,7 +79,6 @@ void StartPlay(int32_t startStage) {
     game.replayFrame = 0;
     score = 0;
     shakeTimer = 0;
-    menuInputSincePlay = 1;
 
     // A replay being played was seeded from its file; a new play draws its own seed.
     if (game.replayPlayback != 1) {
@@ -107,7 +101,7 @@ void UpdateTitle() {
         game.replayPlayback = 0;
     }
 
-    ReadMenuInput();
+    MapInput();
     const int row = TitleMenu();
     if (row == 0) return;
 
@@ -150,7 +144,7 @@ void UpdateTitle() {
 }
 
 void UpdatePracticeSelect() {
-    ReadMenuInput();
+    MapInput();
     const int choice = PracticeMenu();
     if (choice == 0) return;
     if (choice == 7) {

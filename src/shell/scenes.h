@@ -5,18 +5,13 @@
 
 // This frame's vertical draw offset of the world (screen shake).
 extern float shakeOffset;
-// 1 when a menu or result screen has read the pad since the last Play frame (or a play has
-// just begun): the next Play frame takes nothing as newly pressed.
-extern uint8_t menuInputSincePlay;
-
-// MapInput for the scenes between Play frames; marks that the pad was read outside Play.
-void ReadMenuInput();
 
 void StartPlay(int32_t startStage);
 int32_t AreaMusicSlot();
 float ComputeShakeOffset(int32_t timer);
-// The stage as Play and the frozen scenes show it (noBlink keeps blinking bodies visible).
-void DrawStageWorld(bool noBlink, bool withAttacks);
+// The stage as Play and the frozen scenes show it. Frozen (pause, lost life, area change):
+// blinking bodies stay visible and the drawing changes nothing.
+void DrawStageWorld(bool frozen, bool withAttacks);
 // What every area starts from: the camera at the origin, the spawner's scan from column 0,
 // no stage effect, no boss gauge and the area clock at 0.
 void ResetAreaStart();

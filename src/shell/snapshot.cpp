@@ -35,7 +35,6 @@ void SaveGameSnapshot(GameSnapshot& s) {
     s.shownBossGauge = shownBossGauge;
     s.bossGaugeDelay = bossGaugeDelay;
     s.shakeOffset = shakeOffset;
-    s.menuInputSincePlay = menuInputSincePlay;
     SaveRandom(s.random);
 }
 
@@ -64,6 +63,5 @@ void RestoreGameSnapshot(const GameSnapshot& s) {
     shownBossGauge = s.shownBossGauge;
     bossGaugeDelay = s.bossGaugeDelay;
     shakeOffset = s.shakeOffset;
-    menuInputSincePlay = s.menuInputSincePlay;
     RestoreRandom(s.random);
 }

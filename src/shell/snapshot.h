@@ -28,7 +28,6 @@ struct GameSnapshot {
     int32_t lastSpawnColumn, conveyorDrift, portraitNo, portraitTimer;
     int32_t lifeGaugeDelay, shownBossGauge, bossGaugeDelay;
     float shakeOffset;
-    uint8_t menuInputSincePlay;
     RandomSnapshot random;
 };
 

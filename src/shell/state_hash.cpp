@@ -146,6 +146,7 @@ void HashGame(Fnv& h, const GameState& g) {
     size_t pathLength = strnlen(g.replayPath, sizeof g.replayPath);
     h.Bytes(reinterpret_cast<const uint8_t*>(g.replayPath), pathLength);
     h.Byte(0);
+    h.U32(g.clearWait);
 }
 
 void HashInput(Fnv& h, const InputState& in) {
@@ -160,6 +161,7 @@ void HashInput(Fnv& h, const InputState& in) {
     h.I32(in.held);
     h.I32(in.previous);
     h.I32(in.pressed);
+    h.I32(in.lastRecorded);
 }
 
 void HashTileMap(Fnv& h, const TileMap& map) {
@@ -223,7 +225,6 @@ uint64_t StateHash() {
     h.I32(shownBossGauge);
     h.I32(bossGaugeDelay);
     h.F32(shakeOffset);
-    h.Byte(menuInputSincePlay);
     HashRandom(h);
     return h.value;
 }
@@ -254,6 +255,5 @@ void ResetAllGameState() {
     shownBossGauge = 0;
     bossGaugeDelay = 0;
     shakeOffset = 0.0f;
-    menuInputSincePlay = 0;
     SeedRandom(ResetSeed);
 }

@@ -35,11 +35,12 @@ int ScreenY(float y, float shake) {
 
 } // namespace
 
-void DrawFixedObjects(float shake) {
+void DrawFixedObjects(float shake, bool frozen) {
     for (Body& f : fixedObjects) {
         if (f.life <= 0) continue;
         const TypeRow& row = TypeOf(f.kind);
         DrawImage(ScreenX(f.x), ScreenY(f.y, shake), CellHandle(row, row.pictureRow), 1);
+        if (frozen) continue;
         const float sx = f.x - static_cast<float>(camera.camX);
         const float sy = f.y - static_cast<float>(camera.camY);
         const float w = static_cast<float>(row.width);
@@ -63,11 +64,11 @@ void DrawMapObjects(float shake) {
     }
 }
 
-void DrawEnemies(float shake, bool noBlink) {
+void DrawEnemies(float shake, bool frozen) {
     for (Body& e : enemies) {
         if (e.inUse != 1) continue;
         const TypeRow& row = TypeOf(e.kind);
-        if (noBlink || (e.noHarm & 1) == 0) {
+        if (frozen || (e.noHarm & 1) == 0) {
             const int handle = CellHandle(row, row.pictureRow * 3 + e.frame);
             const int x = ScreenX(e.x + static_cast<float>(row.drawOffsetX));
             const int y = ScreenY(e.y + static_cast<float>(row.drawOffsetY), shake);
@@ -77,6 +78,6 @@ void DrawEnemies(float shake, bool noBlink) {
                 DrawImage(x, y, handle, 1);
             DrawGroundInFront(e.x, e.y, row.width, row.height, shake);
         }
-        if (e.blink != 0) e.blink -= 1;
+        if (!frozen && e.blink != 0) e.blink -= 1;
     }
 }
