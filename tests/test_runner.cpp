@@ -167,13 +167,11 @@ TEST(StateHash, EveryTableChangesTheHashAndResetIsStable) {
         {"game.areaFrames", [] { game.areaFrames = 1; }},
         {"game.clocksStopped", [] { game.clocksStopped = 1; }},
         {"game.progress", [] { game.progress = 7; }},
-        {"game.replayPath", [] { std::strcpy(game.replayPath, "1.rep"); }},
         {"Scene", [] { Scene = SceneId::Play; }},
         {"score", [] { score = 10; }},
         {"hiScore", [] { hiScore = 10; }},
         {"shakeTimer", [] { shakeTimer = 1; }},
         {"fadeLevel", [] { fadeLevel = 255; }},
-        {"input.keyPause", [] { input.keyPause = 0x80; }},
         {"input.pressed", [] { input.pressed = 1; }},
         {"ReplayBuffer",
          [] {
@@ -229,6 +227,24 @@ TEST(StateHash, EveryTableChangesTheHashAndResetIsStable) {
         ResetAllGameState();
         EXPECT_EQ(StateHash(), reset);
     }
+    ResetAllGameState();
+}
+
+// The hash is the game's: where the replay file lies and which keys the player has set are not
+// part of it.
+TEST(StateHash, TheReplaysNameAndTheKeysDoNotCount) {
+    ResetAllGameState();
+    const uint64_t reset = StateHash();
+    std::strcpy(game.replayPath, "somewhere/else/1.rep");
+    input.keyUp = 0x100;
+    input.keyDown = 0x200;
+    input.keyLeft = 0x400;
+    input.keyRight = 0x800;
+    input.keyJump = 0x1000;
+    input.keyAttack = 0x2000;
+    input.keyShoot = 0x4000;
+    input.keyPause = 0x8000;
+    EXPECT_EQ(StateHash(), reset);
     ResetAllGameState();
 }
 
@@ -406,6 +422,19 @@ TEST_F(RunnerProgram, ReplayIsTracedFrameByFrameUntilItEnds) {
     ProgramRun again = Start("--headless --frames 1000 --trace trace2.jsonl 1.rep");
     EXPECT_EQ(ReadText(dir / "trace2.jsonl"), ReadText(dir / "trace.jsonl"));
     EXPECT_EQ(again.out, run.out);
+}
+
+// The same replay played from another name, another folder, and with other keys set: the same
+// play, the same state hash.
+TEST_F(RunnerProgram, APlaybacksHashDoesNotDependOnTheFilesNameOrTheKeys) {
+    WriteReplay("1.rep", 40, 0x02 | 0x10);
+    fs::create_directories(dir / "replays");
+    fs::copy_file(dir / "1.rep", dir / "replays/a much longer name.rep");
+    const std::string hash = Field(Start("--headless 1.rep").out, "stateHash");
+    ASSERT_EQ(hash.size(), 18u) << hash;
+    EXPECT_EQ(Field(Start("--headless 'replays/a much longer name.rep'").out, "stateHash"), hash);
+    WriteText(dir / "save/keycon.dat", "256\r\n512\r\n1024\r\n2048\r\n16\r\n32\r\n64\r\n4096\r\n");
+    EXPECT_EQ(Field(Start("--headless 1.rep").out, "stateHash"), hash);
 }
 
 TEST_F(RunnerProgram, ReplayPathLongerThanItsFieldIsRefusedNotCut) {

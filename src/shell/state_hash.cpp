@@ -143,21 +143,12 @@ void HashGame(Fnv& h, const GameState& g) {
     h.I32(g.shownLife);
     h.I32(g.mode);
     h.I32(g.progress);
-    size_t pathLength = strnlen(g.replayPath, sizeof g.replayPath);
-    h.Bytes(reinterpret_cast<const uint8_t*>(g.replayPath), pathLength);
-    h.Byte(0);
+    // Not replayPath: where the replay file lies is no part of the game.
     h.U32(g.clearWait);
 }
 
+// Not the key masks: the keys a player has set are no part of the game.
 void HashInput(Fnv& h, const InputState& in) {
-    h.I32(in.keyUp);
-    h.I32(in.keyDown);
-    h.I32(in.keyLeft);
-    h.I32(in.keyRight);
-    h.I32(in.keyJump);
-    h.I32(in.keyAttack);
-    h.I32(in.keyShoot);
-    h.I32(in.keyPause);
     h.I32(in.held);
     h.I32(in.previous);
     h.I32(in.pressed);

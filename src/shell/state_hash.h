@@ -8,5 +8,6 @@
 void ResetAllGameState();
 
 // FNV-1a 64 over every mutable game-state table, field by field (never padding; references
-// to bodies hashed as pool and slot).
+// to bodies hashed as pool and slot). Not the replay file's name nor the key masks: two
+// playbacks of one replay hash the same wherever the file lies and whatever keys are set.
 uint64_t StateHash();
