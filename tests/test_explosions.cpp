@@ -245,6 +245,39 @@ TEST_F(Explosions, AChainPausedOnABurstFrameBurstsOnlyWhenPlayGoesOn) {
     EXPECT_EQ(Busy(3), 4);
 }
 
+// The owner's slot is freed ten frames before the chain ends and may be taken meanwhile: what
+// the chain reports at its end follows the kind the owner had when it started.
+TEST_F(Explosions, AChainEndsByItsOwnersKindFromTheStart) {
+    struct Case {
+        int32_t owner, newcomer;
+        uint8_t cleared;
+        bool finalForm;
+    };
+    for (const Case& c : {Case{25, 3, 1, false}, Case{3, 25, 0, false}, Case{3, 30, 0, false},
+                          Case{30, 3, 0, true}}) {
+        SCOPED_TRACE(std::to_string(c.owner) + " then " + std::to_string(c.newcomer));
+        game.stageCleared = 0;
+        explosions.fill(Explosion{});
+        Body slot{};
+        slot.kind = c.owner;
+        slot.inUse = 1;
+        SpawnExplosion(8, 100, 100, &slot);
+        bool reported = false;
+        for (int f = 0; f < 60; ++f) {
+            if (slot.inUse == 0) { // the spawner takes the freed slot
+                slot.kind = c.newcomer;
+                slot.life = 3;
+                slot.inUse = 1;
+            }
+            reported = Frame() || reported;
+        }
+        EXPECT_EQ(explosions[0].life, 0);
+        EXPECT_EQ(game.stageCleared, c.cleared);
+        EXPECT_EQ(reported, c.finalForm);
+        EXPECT_EQ(slot.inUse, 1); // the newcomer keeps its slot
+    }
+}
+
 TEST_F(Explosions, FinalFormReportsItsEndExactlyOnce) {
     Body boss{};
     boss.kind = 30;

@@ -217,6 +217,7 @@ TEST(StateHash, EveryTableChangesTheHashAndResetIsStable) {
         {"shakeOffset", [] { shakeOffset = -0.5f; }},
         {"input.lastRecorded", [] { input.lastRecorded = ActionJump; }},
         {"game.clearWait", [] { game.clearWait = 60; }},
+        {"explosions.ownerKind", [] { explosions[3].ownerKind = 25; }},
         {"generator", [] { Random(10); }},
     };
     for (const Change& c : changes) {

@@ -153,8 +153,8 @@ bool RunChain(GameState& g, Explosion& e) {
     if (e.owner == nullptr) return false;
     if (e.life == 10) e.owner->inUse = 0;
     if (e.life <= 1) {
-        if (e.owner->kind == 30) return true;
-        if (e.owner->kind >= 25 && e.owner->kind <= 31) g.stageCleared = 1;
+        if (e.ownerKind == 30) return true;
+        if (e.ownerKind >= 25 && e.ownerKind <= 31) g.stageCleared = 1;
     }
     return false;
 }
@@ -184,6 +184,7 @@ void SpawnExplosion(int32_t kind, float x, float y, Body* owner) {
     } else {
         e.life = ChainLife();
         e.owner = owner;
+        e.ownerKind = owner != nullptr ? owner->kind : -1;
     }
 }
 

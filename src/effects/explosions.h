@@ -15,6 +15,9 @@ struct Explosion {
     int32_t life;
     int32_t burst;
     Body* owner;
+    // Chain explosions: the owner's kind when the chain began (its slot is freed before the
+    // end, and may be taken by then).
+    int32_t ownerKind;
 };
 
 constexpr int MaxPatternPoints = 30;

@@ -175,6 +175,7 @@ void HashExplosions(Fnv& h) {
         h.I32(e.life);
         h.I32(e.burst);
         HashBodyReference(h, e.owner);
+        h.I32(e.ownerKind);
     }
 }
 
