@@ -17,6 +17,7 @@
 #include "enemies/types.h"
 #include "game/assets.h"
 #include "game/game_state.h"
+#include "game/pools.h"
 #include "platform/kit.h"
 #include "player/player.h"
 #include "shell/state_hash.h"

@@ -7,6 +7,7 @@
 
 #include "combat_support.h"
 #include "game/actions.h"
+#include "game/pools.h"
 #include "shell/scenes.h"
 
 using testsupport::Pixel;

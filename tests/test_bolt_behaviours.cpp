@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "combat_support.h"
+#include "game/pools.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "combat_support.h"
 #include "effects/bolt_behaviours.h"
+#include "game/pools.h"
 
 using testsupport::Pixel;
 

@@ -21,6 +21,7 @@
 #include "enemies/spawn.h"
 #include "enemies/types.h"
 #include "game/game_state.h"
+#include "game/pools.h"
 #include "platform/kit.h"
 #include "player/player.h"
 #include "shell/state_hash.h"

@@ -8,6 +8,7 @@
 #include "enemies/spawn.h"
 #include "enemies/types.h"
 #include "game/game_state.h"
+#include "game/pools.h"
 #include "shell/state_hash.h"
 #include "world/collision.h"
 #include "world/map.h"

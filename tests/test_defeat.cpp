@@ -3,6 +3,7 @@
 
 #include "combat_support.h"
 #include "enemies/defeat.h"
+#include "game/pools.h"
 
 namespace {
 

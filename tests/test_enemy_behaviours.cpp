@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "enemy_world.h"
+#include "game/pools.h"
 
 using namespace enemytest;
 

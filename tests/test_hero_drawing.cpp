@@ -9,6 +9,7 @@
 
 #include "fixtures/world/png_writer.h"
 #include "game/game_state.h"
+#include "game/pools.h"
 #include "platform/kit.h"
 #include "player/player.h"
 #include "shell/state_hash.h"

@@ -16,6 +16,8 @@
 #include "effects/bolts.h"
 #include "enemy_world.h"
 #include "fixtures/world/png_writer.h"
+#include "game/assets.h"
+#include "game/pools.h"
 #include "platform/kit.h"
 #include "support.h"
 #include "world/camera.h"

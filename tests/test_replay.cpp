@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/pools.h"
 #include "player/player.h"
 #include "scene_support.h"
 #include "shell/replay.h"

@@ -19,6 +19,7 @@
 #include "enemies/types.h"
 #include "game/actions.h"
 #include "game/game_state.h"
+#include "game/pools.h"
 #include "platform/kit.h"
 #include "player/player.h"
 #include "shell/menus.h"

@@ -7,6 +7,7 @@
 #include "effects/explosions.h"
 #include "enemies/spawn.h"
 #include "enemies/types.h"
+#include "game/pools.h"
 #include "player/player.h"
 #include "scene_support.h"
 #include "shell/entry.h"

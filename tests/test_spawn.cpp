@@ -7,6 +7,8 @@
 
 #include "effects/explosions.h"
 #include "enemy_world.h"
+#include "game/pools.h"
+#include "world/placed.h"
 
 using namespace enemytest;
 

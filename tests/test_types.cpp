@@ -12,7 +12,9 @@
 
 #include "enemies/types.h"
 #include "fixtures/world/png_writer.h"
+#include "game/assets.h"
 #include "game/game_state.h"
+#include "game/pools.h"
 #include "platform/kit.h"
 #include "shell/state_hash.h"
 #include "support.h"

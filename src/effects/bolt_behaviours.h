@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "world/body.h"
+#include "game/body.h"
 
 namespace boltrules {
 

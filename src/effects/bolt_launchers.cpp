@@ -5,7 +5,7 @@
 #include "effects/bolt_behaviours.h"
 #include "effects/bolts.h"
 #include "game/assets.h"
-#include "player/player.h"
+#include "game/pools.h"
 #include "world/float_math.h"
 
 using namespace boltrules;

@@ -1,7 +1,7 @@
 // Shots: straight, angled, curving, delayed, and the diving shot that aims at the hero.
 #include "effects/bolt_behaviours.h"
 #include "game/assets.h"
-#include "player/player.h"
+#include "game/pools.h"
 #include "world/collision.h"
 #include "world/float_math.h"
 

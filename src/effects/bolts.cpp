@@ -4,14 +4,12 @@
 
 #include "effects/bolt_behaviours.h"
 #include "enemies/defeat.h"
-#include "enemies/spawn.h"
-#include "enemies/types.h"
+#include "game/assets.h"
+#include "game/pools.h"
 #include "platform/kit.h"
 #include "world/camera.h"
 #include "world/collision.h"
 #include "world/float_math.h"
-
-std::array<Body, 50> bolts;
 
 namespace {
 

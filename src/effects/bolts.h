@@ -1,13 +1,11 @@
-// The bolt pool (projectiles, items, held weapons) and the bolt behaviour table, which also
-// moves the map objects.
+// Bolts (projectiles, items, held weapons): spawning, the bolt behaviour table, which also
+// moves the map objects, and their drawing. The pools are in game/pools.h.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "world/body.h"
-
-extern std::array<Body, 50> bolts;
+#include "game/body.h"
 
 using BoltBehaviour = void (*)(const BoltType&, Bolt&);
 constexpr int BoltBehaviourCount = 31;

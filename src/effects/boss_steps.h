@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "world/body.h"
+#include "game/body.h"
 
 // The arena is the first screen of the boss area.
 constexpr float ArenaWidth = 320.0f;

@@ -1,7 +1,8 @@
-// The boss entries (26..32) of the enemy behaviour table.
+// The boss entries (26..32) of the enemy behaviour table (enemies and effects call each other
+// through their public headers; see enemies/behaviours.h).
 #pragma once
 
-#include "world/body.h"
+#include "game/body.h"
 
 void HoppingBoss(const EnemyType& row, Enemy& boss);
 void CeilingRunnerBoss(const EnemyType& row, Enemy& boss);

@@ -9,8 +9,8 @@
 #include "enemies/steps.h"
 #include "game/assets.h"
 #include "game/game_state.h"
+#include "game/pools.h"
 #include "platform/kit.h"
-#include "player/player.h"
 #include "world/collision.h"
 
 namespace {

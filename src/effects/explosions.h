@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "world/body.h"
+#include "game/body.h"
 
 struct GameState;
 

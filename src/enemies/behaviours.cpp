@@ -2,8 +2,7 @@
 
 #include "effects/bosses.h"
 #include "enemies/ordinary.h"
-#include "enemies/spawn.h"
-#include "enemies/types.h"
+#include "game/pools.h"
 #include "world/camera.h"
 #include "world/map.h"
 

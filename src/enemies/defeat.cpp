@@ -6,6 +6,7 @@
 #include "effects/explosions.h"
 #include "game/assets.h"
 #include "game/game_state.h"
+#include "game/pools.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // What a defeat does: slot, explosion, score, drop, and the end of a boss fight.
 #pragma once
 
-#include "world/body.h"
+#include "game/body.h"
 
 void DefeatEnemy(const TypeRow& row, Body& body);

@@ -1,7 +1,7 @@
 // The ordinary enemy behaviours (entries 1..25 of enemyBehaviours), by family.
 #pragma once
 
-#include "world/body.h"
+#include "game/body.h"
 
 // Walkers and jumpers (walkers.cpp).
 void WalkHopAtWalls(const EnemyType& row, Enemy& e);

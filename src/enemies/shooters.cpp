@@ -5,7 +5,7 @@
 #include "enemies/steps.h"
 #include "game/assets.h"
 #include "game/game_state.h"
-#include "player/player.h"
+#include "game/pools.h"
 #include "world/float_math.h"
 
 namespace {

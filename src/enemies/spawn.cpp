@@ -2,16 +2,13 @@
 
 #include <cstddef>
 
-#include "effects/bolts.h"
 #include "effects/explosions.h"
-#include "enemies/types.h"
 #include "game/game_state.h"
-#include "player/player.h"
+#include "game/pools.h"
 #include "world/camera.h"
 #include "world/map.h"
+#include "world/placed.h"
 
-std::array<Body, 50> mapObjects;
-std::array<Body, 5> fixedObjects;
 int32_t lastSpawnColumn;
 
 namespace {
@@ -31,11 +28,6 @@ bool InMap(int32_t row, int32_t col) {
 // A marker cell, or 255 (nothing) outside the map.
 int32_t MarkerAt(int32_t row, int32_t col) {
     return InMap(row, col) ? tileMap.objects[row][col] : EmptyCell;
-}
-
-void MarkSpawned(int32_t row, int32_t col) {
-    if (row >= 0 && row < MapRows && col >= 0 && col < MapColumns)
-        tileMap.objects[row][col] = EmptyCell;
 }
 
 bool ValidType(int32_t type) {
@@ -125,27 +117,6 @@ void SpawnEnemy(int32_t type, int32_t row, int32_t col, int32_t facing, uint8_t 
         MarkSpawned(row, col);
         return;
     }
-}
-
-int32_t SpawnMapObject(int32_t row, int32_t col, int32_t type) {
-    if (!ValidType(type)) return NoSlot;
-    for (int32_t i = 1; i < static_cast<int32_t>(mapObjects.size()); ++i) {
-        Body& m = mapObjects[i];
-        if (m.life != 0) continue;
-        m.kind = type;
-        m.x = static_cast<float>(col * TileSize);
-        m.y = static_cast<float>(row * TileSize);
-        m.mapRow = row;
-        m.mapCol = col;
-        m.life = 1;
-        m.dir = DirLeft;
-        m.age = 0;
-        m.dx = 0;
-        m.dy = 0;
-        MarkSpawned(row, col);
-        return i;
-    }
-    return NoSlot;
 }
 
 void SpawnFixedObject(int32_t row, int32_t col, int32_t code) {

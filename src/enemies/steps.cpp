@@ -1,7 +1,7 @@
 #include "enemies/steps.h"
 
 #include "effects/bolts.h"
-#include "player/player.h"
+#include "game/pools.h"
 #include "world/collision.h"
 
 float GravityStep(Enemy& e) {

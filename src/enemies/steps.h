@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "world/body.h"
+#include "game/body.h"
 
 // Falling speed: +0.25 per frame, never faster than 10.
 constexpr float Gravity = 0.25f;

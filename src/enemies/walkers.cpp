@@ -2,7 +2,7 @@
 #include "enemies/ordinary.h"
 #include "enemies/steps.h"
 #include "game/assets.h"
-#include "player/player.h"
+#include "game/pools.h"
 #include "world/collision.h"
 #include "world/float_math.h"
 

@@ -95,6 +95,46 @@ constexpr std::array<MusicTrack, 11> musicTracks = {{
     {4, "music\\ST009.mp3"},
 }};
 
+// Picture sets: loaded once, rows point at their handle arrays.
+std::array<int, 12> teki1Cells;
+std::array<int, 36> teki2Cells;
+std::array<int, 6> teki3Cells;
+std::array<int, 9> teki4Cells;
+std::array<int, 6> boss1Cells;
+std::array<int, 3> boss2Cells;
+std::array<int, 6> boss3Cells;
+std::array<int, 1> chestCell;
+std::array<int, 6> liftCells;
+std::array<int, 3> boss4Cells;
+
+std::array<int, 30> tekitamaCells;
+std::array<int, 18> tekitama2x2Cells;
+std::array<int, 6> tekitama1x2Cells;
+std::array<int, 42> itemCells;
+std::array<int, 6> kakusiCells;
+
+const std::array<const int*, EnemyPictureSets> enemySets = {
+    teki1Cells.data(), teki2Cells.data(), teki3Cells.data(), teki4Cells.data(), boss1Cells.data(),
+    boss2Cells.data(), boss3Cells.data(), chestCell.data(),  liftCells.data(),  boss4Cells.data(),
+};
+const std::array<const int*, BoltPictureSets> boltSets = {
+    tekitamaCells.data(), tekitama2x2Cells.data(), tekitama1x2Cells.data(),
+    itemCells.data(),     kakusiCells.data(),
+};
+// How many cells each set holds, in the same order.
+constexpr std::array<int, EnemyPictureSets> enemySetCells = {
+    static_cast<int>(teki1Cells.size()), static_cast<int>(teki2Cells.size()),
+    static_cast<int>(teki3Cells.size()), static_cast<int>(teki4Cells.size()),
+    static_cast<int>(boss1Cells.size()), static_cast<int>(boss2Cells.size()),
+    static_cast<int>(boss3Cells.size()), static_cast<int>(chestCell.size()),
+    static_cast<int>(liftCells.size()),  static_cast<int>(boss4Cells.size()),
+};
+constexpr std::array<int, BoltPictureSets> boltSetCells = {
+    static_cast<int>(tekitamaCells.size()),    static_cast<int>(tekitama2x2Cells.size()),
+    static_cast<int>(tekitama1x2Cells.size()), static_cast<int>(itemCells.size()),
+    static_cast<int>(kakusiCells.size()),
+};
+
 bool ValidMusicSlot(int slot) {
     return slot >= 0 && slot < static_cast<int>(musicSlot.size());
 }
@@ -167,4 +207,42 @@ void StartBattleMusic() {
     if (IsSoundPlaying(musicSlot[BattleSlot]) == 1) return;
     StopAllMusic();
     StartSound(musicSlot[BattleSlot], SoundLoop, 1);
+}
+
+void LoadEnemyPictureSets() {
+    LoadImageStrip("media\\teki1.png", 12, 3, 4, 16, 16, teki1Cells.data());
+    LoadImageStrip("media\\teki2.png", 36, 3, 12, 16, 32, teki2Cells.data());
+    // Six cells asked of a 3 x 1 strip: the kit gives -1 for the three outside the picture.
+    LoadImageStrip("media\\teki3.png", 6, 3, 1, 32, 16, teki3Cells.data());
+    LoadImageStrip("media\\teki4.png", 9, 3, 3, 32, 32, teki4Cells.data());
+    LoadImageStrip("media\\boss1.png", 6, 3, 2, 32, 48, boss1Cells.data());
+    LoadImageStrip("media\\boss2.png", 3, 3, 1, 48, 32, boss2Cells.data());
+    LoadImageStrip("media\\boss3.png", 6, 3, 2, 32, 64, boss3Cells.data());
+    chestCell[0] = LoadImage("media\\chest.png");
+    LoadImageStrip("media\\lift.png", 6, 3, 2, 32, 16, liftCells.data());
+    LoadImageStrip("media\\boss4.png", 3, 3, 1, 19, 34, boss4Cells.data());
+}
+
+void LoadBoltPictureSets() {
+    LoadImageStrip("media\\tekitama.png", 30, 6, 5, 16, 16, tekitamaCells.data());
+    LoadImageStrip("media\\tekitama2x2.png", 18, 6, 3, 32, 32, tekitama2x2Cells.data());
+    LoadImageStrip("media\\tekitama1x2.png", 6, 6, 1, 16, 32, tekitama1x2Cells.data());
+    LoadImageStrip("media\\item.png", 42, 6, 7, 16, 16, itemCells.data());
+    LoadImageStrip("media\\kakusi.png", 6, 6, 1, 64, 32, kakusiCells.data());
+}
+
+const int* EnemyPictureSet(int set) {
+    return set >= 0 && set < EnemyPictureSets ? enemySets[set] : nullptr;
+}
+const int* BoltPictureSet(int set) {
+    return set >= 0 && set < BoltPictureSets ? boltSets[set] : nullptr;
+}
+
+int PictureSetCells(const int* pictures) {
+    if (pictures == nullptr) return 0;
+    for (int set = 0; set < EnemyPictureSets; ++set)
+        if (enemySets[set] == pictures) return enemySetCells[set];
+    for (int set = 0; set < BoltPictureSets; ++set)
+        if (boltSets[set] == pictures) return boltSetCells[set];
+    return 0;
 }

@@ -1,4 +1,5 @@
-// Handles of every shell picture, sound effect and music slot; music switching.
+// The asset catalogue: the handles of every sound effect, music slot, shell picture and picture
+// set of the type tables, the files they come from, and the calls that play sounds and music.
 #pragma once
 
 #include <array>
@@ -75,7 +76,19 @@ extern std::array<int, 14> glyphs;
 extern ShellPictures shellPictures;
 extern int endingPic;
 
+// Picture sets of the type tables: a row's `pictures` points at one of them.
+constexpr int EnemyPictureSets = 10;
+constexpr int BoltPictureSets = 5;
+// The cell handles of enemy picture set 0..9 / bolt picture set 0..4 (nullptr outside).
+const int* EnemyPictureSet(int set);
+const int* BoltPictureSet(int set);
+// Cells in the enemy or bolt picture set whose handles start at `pictures`; 0 for none or
+// unknown.
+int PictureSetCells(const int* pictures);
+
 void LoadShellPictures();
+void LoadEnemyPictureSets();
+void LoadBoltPictureSets();
 int LoadSoundEffects();
 int LoadStageMusic(int n);
 bool PlayMusic(int slot, int fromStart);

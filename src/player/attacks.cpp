@@ -1,18 +1,15 @@
 // The hero's sword and five-shot cast, and every contact of a play frame.
 #include <cstddef>
 
-#include "effects/bolts.h"
 #include "enemies/defeat.h"
-#include "enemies/spawn.h"
-#include "enemies/types.h"
 #include "game/actions.h"
 #include "game/assets.h"
 #include "game/game_state.h"
+#include "game/pools.h"
 #include "player/player.h"
 #include "world/camera.h"
 #include "world/float_math.h"
 
-std::array<Body, 6> attackSlots;
 std::array<TypeRow, 3> attackShapes;
 
 namespace {

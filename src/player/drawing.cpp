@@ -1,5 +1,6 @@
 #include <cstddef>
 
+#include "game/pools.h"
 #include "platform/kit.h"
 #include "player/player.h"
 #include "world/camera.h"

@@ -2,17 +2,14 @@
 
 #include <cstddef>
 
-#include "enemies/spawn.h"
-#include "enemies/types.h"
 #include "game/actions.h"
 #include "game/assets.h"
 #include "game/game_state.h"
+#include "game/pools.h"
 #include "platform/kit.h"
 #include "world/collision.h"
 #include "world/map.h"
 
-Body player;
-TypeRow heroShape;
 std::array<int, 18> heroPictures;
 std::array<int, 3> swordPictures;
 std::array<int, 1> shotPicture;

@@ -4,22 +4,16 @@
 #include <array>
 #include <cstdint>
 
-#include "world/body.h"
+#include "game/body.h"
+#include "game/pools.h"
 
 struct GameState;
 struct InputState;
 
-constexpr int32_t HeroStanding = 0, HeroWalking = 1, HeroAirborne = 2, HeroCrouching = 3,
-                  HeroClimbing = 4;
-
-extern Body player;
-extern TypeRow heroShape;
 extern std::array<int, 18> heroPictures;
 extern std::array<int, 3> swordPictures;
 extern std::array<int, 1> shotPicture;
 
-// Slot 0 the blade, slots 1..5 the shots of one volley.
-extern std::array<Body, 6> attackSlots;
 extern std::array<TypeRow, 3> attackShapes;
 
 // Movement (and the hero's own drawing).

@@ -8,6 +8,7 @@
 #include "enemies/types.h"
 #include "game/assets.h"
 #include "game/game_state.h"
+#include "game/pools.h"
 #include "platform/kit.h"
 #include "player/player.h"
 #include "shell/files.h"

@@ -2,7 +2,6 @@
 #include <cstdint>
 
 #include "effects/explosions.h"
-#include "enemies/types.h"
 #include "game/assets.h"
 #include "game/game_state.h"
 #include "platform/kit.h"

@@ -4,10 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "effects/bolts.h"
-#include "enemies/types.h"
 #include "game/game_state.h"
-#include "player/player.h"
+#include "game/pools.h"
 #include "shell/state_hash.h"
 #include "world/camera.h"
 

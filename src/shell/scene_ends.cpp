@@ -1,10 +1,10 @@
 // The scenes after the stage: results, game over, the ending and the offer to save a replay.
 #include <algorithm>
 
-#include "enemies/types.h"
 #include "game/actions.h"
 #include "game/assets.h"
 #include "game/game_state.h"
+#include "game/pools.h"
 #include "platform/kit.h"
 #include "player/player.h"
 #include "shell/input.h"

@@ -2,10 +2,8 @@
 
 #include <cstring>
 
-#include "effects/bolts.h"
 #include "enemies/spawn.h"
-#include "enemies/types.h"
-#include "player/player.h"
+#include "game/pools.h"
 #include "shell/menus.h"
 #include "shell/scenes.h"
 #include "world/collision.h"

@@ -6,9 +6,10 @@
 
 #include "effects/explosions.h"
 #include "game/actions.h"
+#include "game/body.h"
 #include "game/game_state.h"
+#include "game/pools.h"
 #include "platform/kit.h"
-#include "world/body.h"
 #include "world/camera.h"
 #include "world/map.h"
 

@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "effects/bolts.h"
 #include "effects/explosions.h"
 #include "enemies/spawn.h"
-#include "enemies/types.h"
 #include "game/actions.h"
 #include "game/game_state.h"
+#include "game/pools.h"
 #include "platform/kit.h"
-#include "player/player.h"
 #include "shell/menus.h"
 #include "shell/replay.h"
 #include "shell/scenes.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "world/body.h"
+#include "game/body.h"
 
 struct Camera {
     int32_t camX;

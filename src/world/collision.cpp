@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "enemies/spawn.h"
 #include "game/assets.h"
+#include "game/pools.h"
 #include "world/map.h"
+#include "world/placed.h"
 
 int32_t conveyorDrift;
 

@@ -112,3 +112,8 @@ int LoadStageMap(GameState& g) {
     CloseDataFile(file);
     return width;
 }
+
+void MarkSpawned(int32_t row, int32_t col) {
+    if (row >= 0 && row < MapRows && col >= 0 && col < MapColumns)
+        tileMap.objects[row][col] = EmptyCell;
+}

@@ -25,6 +25,10 @@ extern std::array<int, 36> objectTilePictures;
 extern std::array<int, 3> crumblePictures;
 extern std::array<int, 6> backgroundPictures;
 
+// Clears the marker at (row, col) once its thing has been placed (cells outside the grid are
+// left alone).
+void MarkSpawned(int32_t row, int32_t col);
+
 int LoadWorldPictures();
 // Returns the map width on success, 0 on failure.
 int LoadStageMap(GameState& g);

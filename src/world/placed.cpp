@@ -3,8 +3,8 @@
 #include <array>
 #include <cstddef>
 
-#include "enemies/spawn.h"
-#include "enemies/types.h"
+#include "game/assets.h"
+#include "game/pools.h"
 #include "platform/kit.h"
 #include "world/camera.h"
 #include "world/map.h"
@@ -34,6 +34,27 @@ int ScreenY(float y, float shake) {
 }
 
 } // namespace
+
+int32_t SpawnMapObject(int32_t row, int32_t col, int32_t type) {
+    if (type < 0 || type >= EnemyTypeCapacity) return NoSlot;
+    for (int32_t i = 1; i < static_cast<int32_t>(mapObjects.size()); ++i) {
+        Body& m = mapObjects[i];
+        if (m.life != 0) continue;
+        m.kind = type;
+        m.x = static_cast<float>(col * TileSize);
+        m.y = static_cast<float>(row * TileSize);
+        m.mapRow = row;
+        m.mapCol = col;
+        m.life = 1;
+        m.dir = DirLeft;
+        m.age = 0;
+        m.dx = 0;
+        m.dy = 0;
+        MarkSpawned(row, col);
+        return i;
+    }
+    return NoSlot;
+}
 
 void DrawFixedObjects(float shake, bool frozen) {
     for (Body& f : fixedObjects) {
