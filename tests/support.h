@@ -239,6 +239,19 @@ struct ProgramRun {
     std::string err;
 };
 
+// The pixels (0xRRGGBB) of a 320 x 240 picture file as the kit draws it; empty when it cannot
+// be loaded. Uses the test's own kit: call it between tests' kit resets, not during a scene.
+inline std::vector<uint32_t> ShotPixels(const fs::path& path) {
+    const int handle = LoadImage(path.c_str());
+    if (handle < 0) return {};
+    ClearScreen();
+    DrawImage(0, 0, handle, 0);
+    const uint32_t* frame = FramePixels();
+    std::vector<uint32_t> pixels(frame, frame + ScreenWidth * ScreenHeight);
+    for (uint32_t& p : pixels) p &= 0xFFFFFFu;
+    return pixels;
+}
+
 // Runs the built program in `folder` with `arguments`; its output is left in out.txt and
 // err.txt there as well.
 inline ProgramRun RunProgram(const fs::path& folder, const std::string& arguments) {

@@ -1,6 +1,8 @@
 // Replay files (recording, names, reading back, bad headers) and the save file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -134,42 +136,60 @@ TEST_F(Replay, ReadingAReplaySetsModeLengthInputAndTheSeed) {
     EXPECT_EQ(drawn, expected);
 }
 
-TEST_F(Replay, BrokenReplayHeadersReadAsZerosAndBadFilesAreRefused) {
+TEST_F(Replay, BrokenReplaysAreRefusedWithTheirReasonAndChangeNothing) {
     struct Case {
         std::string text;
-        bool ok;
+        const char* problem; // nullptr: it plays
         int32_t mode;
         uint32_t length;
-        std::string firstBytes;
     };
     const std::vector<Case> cases = {
-        {"", true, 0, 0, ""},
-        {"abc\nxyz\n", true, 0, 0, ""},
-        {"2\n", true, 2, 0, ""},
-        {"1\n5\n-40\nAB", true, 1, 0, "AB"},
-        {"0\n1\n999999999\n", true, 0, ReplayCapacity - 1, ""},
-        {"0\n1\n99999999999999999999\n", true, 0, ReplayCapacity - 1, ""},
-        {"0\n1\n215999\n", true, 0, 215999, ""},
-        {"8\n1\n10\n", false, 0, 0, ""},
-        {"-1\n1\n10\n", false, 0, 0, ""},
+        {"1\n5\n2\nAB", nullptr, 1, 2},
+        {"0\n1\n0\n", nullptr, 0, 0},
+        {"7\n-3\n3\nABCDE", nullptr, 7, 3}, // bytes after the count are not played
+        {"0\n1\n215999\n" + std::string(215999, 'x'), nullptr, 0, 215999},
+        {"", "line 1 (the mode) is not a number"},
+        {"abc\nxyz\n", "line 1 (the mode) is not a number"},
+        {"2\n", "line 2 (the seed) is not a number"},
+        {"2\n1\n4", "line 3 (the frame count) is not a number"}, // no line feed
+        {"2\n1\n4 \n", "line 3 (the frame count) is not a number"},
+        {"8\n1\n10\n", "mode 8 is not 0..7"},
+        {"-1\n1\n10\n", "mode -1 is not 0..7"},
+        {"1\n5\n-40\nAB", "frame count -40 is outside 0..215999"},
+        {"0\n1\n216000\n", "frame count 216000 is outside 0..215999"},
+        {"0\n1\n99999999999999999999\n",
+         "frame count 9223372036854775807 is outside 0..215999"},
+        {"0\n1\n3\nAB", "it holds 2 of its 3 recorded frames"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 40));
         game = GameState{};
+        game.mode = 5;
         ReplayBuffer.fill(0x55);
-        WriteText("bad.rep", c.text);
-        std::snprintf(game.replayPath, sizeof game.replayPath, "bad.rep");
-        ASSERT_EQ(ReadReplay(), c.ok);
-        if (!c.ok) continue;
+        WriteText("case.rep", c.text);
+        std::snprintf(game.replayPath, sizeof game.replayPath, "case.rep");
+        ASSERT_EQ(ReadReplay(), c.problem == nullptr) << ReplayProblem();
+        if (c.problem != nullptr) {
+            EXPECT_STREQ(ReplayProblem(), c.problem);
+            EXPECT_EQ(game.mode, 5);
+            EXPECT_EQ(game.replayLength, 0u);
+            continue;
+        }
         EXPECT_EQ(game.mode, c.mode);
         EXPECT_EQ(game.replayLength, c.length);
-        for (size_t i = 0; i < c.firstBytes.size(); ++i)
-            EXPECT_EQ(ReplayBuffer[i], c.firstBytes[i]);
+        const size_t header = c.text.rfind('\n') + 1;
+        for (size_t i = header; i < c.text.size() && i - header < 8; ++i)
+            EXPECT_EQ(ReplayBuffer[i - header], static_cast<uint8_t>(c.text[i]));
         // Bytes beyond the end of the file stay as they were.
-        EXPECT_EQ(ReplayBuffer[c.firstBytes.size()], 0x55);
+        if (c.length < 1000) EXPECT_EQ(ReplayBuffer[c.text.size() - header], 0x55);
     }
     std::snprintf(game.replayPath, sizeof game.replayPath, "missing.rep");
     EXPECT_FALSE(ReadReplay());
+    EXPECT_STREQ(ReplayProblem(), "No such file or directory");
+    std::filesystem::create_directories("folder.rep");
+    std::snprintf(game.replayPath, sizeof game.replayPath, "folder.rep");
+    EXPECT_FALSE(ReadReplay());
+    EXPECT_STREQ(ReplayProblem(), "not a regular file");
 }
 
 TEST_F(Replay, AMissingReplayGivesTheOrdinaryTitleScreen) {

@@ -80,6 +80,9 @@ TEST(CommandLine, BadFlagsAreRefused) {
         {"--headless", "a.rep", "b.rep"},
         {"--headless", "notes.txt"},
         {"--frames", "10"}, // runner flags need --headless
+        {"-x"},
+        {"12.rep", "13.rep"}, // the desktop game plays one replay
+        {"a.txt", "b.rep"},
     };
     for (const auto& list : cases) {
         Args args(list);
@@ -126,7 +129,6 @@ TEST(CommandLine, DesktopTakesOnlyAFirstArgumentContainingDotRep) {
         {{"12.rep"}, "12.rep"},
         {{"replay.txt"}, nullptr},
         {{"old.rep.d/notes"}, "old.rep.d/notes"}, // a substring test
-        {{"a.txt", "b.rep"}, nullptr},
         {{}, nullptr},
     };
     for (const Case& c : cases) {
@@ -323,12 +325,12 @@ TEST_F(RunnerProgram, BadFlagsExitWithStatus2AndUsage) {
 }
 
 TEST_F(RunnerProgram, HelpAndVersionInBothModes) {
-    for (const char* arguments : {"--version", "--headless --version"}) {
+    for (const char* arguments : {"--version", "--headless --version", "-v", "--headless -v"}) {
         ProgramRun run = Start(arguments);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, std::string("grandulo ") + GRANDULO_VERSION + "\n");
     }
-    for (const char* arguments : {"--help", "--headless --help"}) {
+    for (const char* arguments : {"--help", "--headless --help", "-h", "--headless -h"}) {
         ProgramRun run = Start(arguments);
         EXPECT_EQ(run.status, 0);
         EXPECT_NE(run.out.find("--headless"), std::string::npos);
@@ -439,14 +441,82 @@ TEST_F(RunnerProgram, APlaybacksHashDoesNotDependOnTheFilesNameOrTheKeys) {
     EXPECT_EQ(Field(Start("--headless 1.rep").out, "stateHash"), hash);
 }
 
-TEST_F(RunnerProgram, ReplayPathLongerThanItsFieldIsRefusedNotCut) {
-    // Cut to fit, the name would point at another file: it is refused with a message.
+TEST_F(RunnerProgram, ReplaysThatCannotBePlayedAreRefusedWithTheirReason) {
+    struct Case {
+        const char* name;
+        std::string bytes; // the file; empty for none
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing.rep", "", "No such file or directory"},
+        {"folder.rep", "", "not a regular file"},
+        {"mode.rep", "9\n1\n2\nab", "mode 9 is not 0..7"},
+        {"negative.rep", "0\n1\n-4\n", "frame count -4 is outside 0..215999"},
+        {"huge.rep", "0\n1\n216000\n", "frame count 216000 is outside 0..215999"},
+        {"short.rep", "0\n1\n10\nabc", "it holds 3 of its 10 recorded frames"},
+        {"words.rep", "zero\n1\n2\nab", "line 1 (the mode) is not a number"},
+        {"header.rep", "0\n1\n", "line 3 (the frame count) is not a number"},
+    };
+    fs::create_directories(dir / "folder.rep");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.bytes.empty()) WriteText(dir / c.name, c.bytes);
+        ProgramRun run = Start(std::string("--headless --frames 100 ") + c.name);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(std::string("cannot play the replay ") + c.name + ": " + c.reason),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(Field(run.out, "passes"), "0");
+    }
+    // Cut to fit, a long name would point at another file: it is refused too.
     WriteReplay("1.rep", 30, 0x02);
     ProgramRun run = Start("--headless --frames 100 1.rep" + std::string(300, 'x'));
-    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("too long"), std::string::npos) << run.err;
-    EXPECT_EQ(Field(run.out, "playFrames"), "0");
-    EXPECT_EQ(Field(run.out, "scene"), "0");
+}
+
+TEST_F(RunnerProgram, AShotThatCannotBeWrittenIsRefusedLikeATrace) {
+    for (const char* arguments : {"--headless --frames 5 --shot 2:nowhere/s.png",
+                                  "--headless --frames 5 --trace nowhere/t.jsonl"}) {
+        SCOPED_TRACE(arguments);
+        ProgramRun run = Start(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("nowhere/"), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(RunnerProgram, MissingPicturesAreNamedOnceOnScreenAndTheGameGoesOn) {
+    fs::remove_all(dir / "media");
+    ProgramRun run = Start("--headless --frames 20 --shot 20:shot.png");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string said = "folder missing: " + (dir / "media").string();
+    const size_t at = run.err.find(said);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(said, at + 1), std::string::npos) << "told twice:\n" << run.err;
+    EXPECT_EQ(Field(run.out, "passes"), "20");
+
+    // Without pictures the screen is black but for the message at its top.
+    const std::vector<uint32_t> pixels = testsupport::ShotPixels(dir / "shot.png");
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(ScreenWidth * ScreenHeight));
+    int lit = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < ScreenWidth; ++x) lit += pixels[y * ScreenWidth + x] == 0xffffff;
+    EXPECT_GT(lit, 100);
+}
+
+TEST_F(RunnerProgram, ATruncatedMapIsNamedWithWhatIsWrong) {
+    const std::string map = ReadText(dir / "data/map1-1.csv");
+    size_t cut = 0;
+    for (int line = 0; line < 6; ++line) cut = map.find("\r\n", cut) + 2;
+    WriteText(dir / "data/map1-1.csv", map.substr(0, cut));
+    // Attack on the title starts a game, whose first area loads the map.
+    WriteText(dir / "pad.txt", "0*20\n10\n0*200\n");
+    ProgramRun run = Start("--headless --frames 200 --pad pad.txt");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find((dir / "data/map1-1.csv").string() +
+                           ": the map ends inside its tile rows"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST_F(RunnerProgram, EscapeOnTheFirstPassEndsBeforeAnythingIsShown) {
@@ -457,23 +527,38 @@ TEST_F(RunnerProgram, EscapeOnTheFirstPassEndsBeforeAnythingIsShown) {
     EXPECT_FALSE(fs::exists(dir / "first.png"));
 }
 
-TEST_F(RunnerProgram, MissingTypeTableEndsTheProgramWithItsMessage) {
-    fs::remove(dir / "data/tekidata.csv");
-    ProgramRun run = Start("--headless --frames 50 --shot 1:never.png");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.err.find("tekidata.dat読み込みエラー"), std::string::npos) << run.err;
-    EXPECT_EQ(Field(run.out, "passes"), "0");
-    EXPECT_FALSE(fs::exists(dir / "never.png"));
-    // Loaders that ran before it have done their work.
-    EXPECT_TRUE(fs::exists(dir / "save/keycon.dat"));
-}
-
-TEST_F(RunnerProgram, MissingExplosionTableEndsTheProgramSilently) {
-    fs::remove(dir / "data/baku.dat");
-    ProgramRun run = Start("--headless --frames 50");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(Field(run.out, "passes"), "0");
-    EXPECT_EQ(run.err.find("baku"), std::string::npos) << run.err;
+TEST_F(RunnerProgram, ABrokenTableEndsTheProgramNamingTheFileAndTheReason) {
+    struct Case {
+        const char* file;
+        std::string bytes; // empty: the file is removed
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"data/tekidata.csv",
+         "",
+         {"tekidata.dat読み込みエラー", "data/tekidata.csv: No such file or directory"}},
+        {"data/boltdata.csv", "3\r\nheading\r\n0,1,2\r\n", {"the table ends after 1 of its 3 rows"}},
+        {"data/baku.dat", "", {"data/baku.dat: No such file or directory"}},
+        {"data/baku.dat", "2\r\n1\r\n0,0\r\n", {"data/baku.dat: the file ends before its counts say"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string kept = ReadText(dir / c.file);
+        if (c.bytes.empty()) {
+            fs::remove(dir / c.file);
+        } else {
+            WriteText(dir / c.file, c.bytes);
+        }
+        ProgramRun run = Start("--headless --frames 50 --shot 1:never.png");
+        EXPECT_EQ(run.status, 1);
+        for (const std::string& words : c.said)
+            EXPECT_NE(run.err.find(words), std::string::npos) << run.err;
+        EXPECT_EQ(Field(run.out, "passes"), "0");
+        EXPECT_FALSE(fs::exists(dir / "never.png"));
+        // Loaders that ran before it have done their work.
+        EXPECT_TRUE(fs::exists(dir / "save/keycon.dat"));
+        WriteText(dir / c.file, kept);
+    }
 }
 
 } // namespace

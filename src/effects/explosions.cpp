@@ -48,7 +48,10 @@ int32_t ReadNumber(const char* s, const char** end) {
 // not fit the table: the extra lines are read and dropped (the file must still hold them).
 bool ReadPatterns() {
     const int file = OpenDataFile("data\\baku.dat");
-    if (file == 0) return false;
+    if (file == 0) {
+        ShowFileProblem("data\\baku.dat", LastLoadError());
+        return false;
+    }
     char line[BakuLineSize];
     bool ok = ReadLine(line, BakuLineSize, file) != -1;
     const int32_t patterns = ok ? ReadNumber(line, nullptr) : 0;
@@ -79,6 +82,7 @@ bool ReadPatterns() {
         }
     }
     CloseDataFile(file);
+    if (!ok) ShowFileProblem("data\\baku.dat", "the file ends before its counts say");
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #include "enemies/types.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "game/assets.h"
@@ -49,10 +50,12 @@ bool ReadTypeTable(const char* path, const char* errorText, TypeRow* table, int 
     int file = OpenDataFile(path);
     if (file == 0) {
         ShowMessage(errorText);
+        ShowFileProblem(path, LastLoadError());
         return false;
     }
     char line[LineBufferSize];
     if (ReadLine(line, LineBufferSize, file) == -1) {
+        ShowFileProblem(path, "the file is empty");
         CloseDataFile(file);
         return false;
     }
@@ -61,10 +64,12 @@ bool ReadTypeTable(const char* path, const char* errorText, TypeRow* table, int 
     if (!hasCount) {
         // Without a row count the file cannot be trusted.
         ShowMessage(errorText);
+        ShowFileProblem(path, "line 1 is not a row count");
         CloseDataFile(file);
         return false;
     }
     if (ReadLine(line, LineBufferSize, file) == -1) {
+        ShowFileProblem(path, "the table ends before its heading line");
         CloseDataFile(file);
         return false;
     }
@@ -73,6 +78,10 @@ bool ReadTypeTable(const char* path, const char* errorText, TypeRow* table, int 
     int32_t working[RowValues] = {};
     for (int r = 0; r < count; ++r) {
         if (ReadLine(line, LineBufferSize, file) == -1) {
+            char problem[96];
+            std::snprintf(problem, sizeof problem, "the table ends after %d of its %d rows", r,
+                          count);
+            ShowFileProblem(path, problem);
             CloseDataFile(file);
             return false;
         }

@@ -3,9 +3,11 @@
 #include "platform/kit_internal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace kit {
@@ -72,15 +74,6 @@ void CopyText(char* out, size_t size, const char* text) {
 
 using namespace kit;
 
-void NativePath(const char* path, char* out, int size) {
-    if (out == nullptr || size <= 0) return;
-    int i = 0;
-    for (; path != nullptr && path[i] != '\0' && i < size - 1; ++i) {
-        out[i] = path[i] == '\\' ? '/' : path[i];
-    }
-    out[i] = '\0';
-}
-
 int OpenDataFile(const char* path) {
     if (path == nullptr) return 0;
     for (int i = 0; i < MaxDataFiles; ++i) {
@@ -88,7 +81,17 @@ int OpenDataFile(const char* path) {
         char native[1024];
         NativePath(path, native, sizeof native);
         int fd = ::open(native, O_RDONLY);
-        if (fd < 0) return 0;
+        if (fd < 0) {
+            SetLoadError(std::strerror(errno));
+            return 0;
+        }
+        // A folder opens too, and would read as an empty file.
+        struct stat st{};
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            SetLoadError("not a regular file");
+            return 0;
+        }
         files[i].fd = fd;
         files[i].start = files[i].end = 0;
         files[i].eof = false;
@@ -97,7 +100,10 @@ int OpenDataFile(const char* path) {
     return 0;
 }
 
-int ReadLine(char* buffer, int size, int file) {
+namespace {
+
+// Both readers: `lenient` also ends a line at a lone LF (dropping a CR before it).
+int ReadPiece(char* buffer, int size, int file, bool lenient) {
     DataFile* f = FindFile(file);
     if (f == nullptr || buffer == nullptr || size <= 0) return -1;
     if (Fill(*f, 1) == 0) {
@@ -105,20 +111,40 @@ int ReadLine(char* buffer, int size, int file) {
         return -1;
     }
     int length = 0;
+    auto atEnd = [&](DataFile& d) {
+        if (AtLineEnd(d)) {
+            d.start += 2;
+            return true;
+        }
+        if (lenient && Fill(d, 1) >= 1 && d.bytes[d.start] == '\n') {
+            d.start += 1;
+            return true;
+        }
+        return false;
+    };
     while (length < size - 1) {
-        if (AtLineEnd(*f)) {
-            f->start += 2;
+        if (atEnd(*f)) {
             buffer[length] = '\0';
             return 0;
         }
-        if (Fill(*f, 1) == 0) break; // last line without CR LF
+        if (Fill(*f, 1) == 0) break; // last line without a line end
         buffer[length++] = f->bytes[f->start++];
     }
-    // A full piece: when the line ends exactly here, take its CR LF too so that no empty line
-    // follows.
-    if (AtLineEnd(*f)) f->start += 2;
+    // A full piece: when the line ends exactly here, take its line end too so that no empty
+    // line follows.
+    atEnd(*f);
     buffer[length] = '\0';
     return 0;
+}
+
+} // namespace
+
+int ReadLine(char* buffer, int size, int file) {
+    return ReadPiece(buffer, size, file, false);
+}
+
+int ReadTextLine(char* buffer, int size, int file) {
+    return ReadPiece(buffer, size, file, true);
 }
 
 void CloseDataFile(int file) {

@@ -25,7 +25,11 @@ int LoadPicture(const char* path) {
     char native[1024];
     NativePath(path, native, sizeof native);
     SDL_Surface* loaded = IMG_Load(native);
-    if (loaded == nullptr) return -1;
+    if (loaded == nullptr) {
+        const char* missing = MissingReason(native);
+        ReportLoadFailure(native, missing != nullptr ? missing : IMG_GetError(), true);
+        return -1;
+    }
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(loaded);
     if (argb == nullptr) return -1;

@@ -104,6 +104,8 @@ void ResetKitForTests() {
     ResetSounds();
     ResetDataFiles();
     ResetMessages();
+    ResetReports();
     ResetFramebuffer();
+    UseGameFolders(GameFolders{});
     passes = 0;
 }

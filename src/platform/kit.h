@@ -42,6 +42,9 @@ int IsKeyDown(int keyCode);
 // Pad bits of the keyboard plus joypad 1.
 constexpr int32_t PadDown = 0x01, PadLeft = 0x02, PadRight = 0x04, PadUp = 0x08;
 constexpr int32_t PadButton1 = 0x10; // Z; buttons n = 1..24 are 0x10 << (n - 1)
+// Held while joypad 1's Start button is (for a joystick without a known layout: its fifth
+// button); the game pauses on it whatever the key configuration says.
+constexpr int32_t PadStart = 0x10000000;
 int32_t ReadPad();
 
 // ---- Pictures ----
@@ -89,11 +92,39 @@ int OpenDataFile(const char* path);
 // The next line without its CR LF, at most size - 1 bytes (a longer line comes back in
 // pieces); a lone LF does not end a line. 0 on success, -1 at the end of the file.
 int ReadLine(char* buffer, int size, int file);
+// The same for the text files a player may edit (option.ini, the key and save files): a line
+// ends at CR LF or at a lone LF.
+int ReadTextLine(char* buffer, int size, int file);
 void CloseDataFile(int file);
 // Appends to the on-screen message log and writes the text to standard error.
 void ShowMessage(const char* text);
-// The path as the platform spells it: "data\\map1-1.csv" -> "data/map1-1.csv".
+// Shows the text over the picture for about five seconds and writes it to standard error.
+void ShowNotice(const char* text);
+// Why the last picture, sound or data file failed to load, in English ("" before any).
+const char* LastLoadError();
+// A lasting message naming the file (as a native path) and what is wrong with it.
+void ShowFileProblem(const char* path, const char* problem);
+// The native path of a game path: "data\\map1-1.csv" -> "<data folder>/data/map1-1.csv".
+// Paths under data, media, sound and music are the game's own; any other relative path
+// (option.ini, save\\..., replays, screenshots) is the player's; absolute paths stay as
+// they are.
 void NativePath(const char* path, char* out, int size);
+
+// ---- Where files live ----
+struct GameFolders {
+    char data[1024];   // holds data, media, sound and music
+    char player[1024]; // holds option.ini, save, replays and screenshots
+    bool installed;    // the data came from the installed copy
+    bool portable;     // a save folder beside the data keeps the player's files there
+};
+// The working directory when it holds a game (its data tables beside the built maps or a media
+// folder), else the program's own folder,
+// else the installed data folder. The player's files stay beside the data when a save folder
+// is there (and the copy is not installed); otherwise they go to the per-user folder
+// (~/.local/share/grandulo), whose save folder is created when missing.
+GameFolders LocateGameFolders();
+// Until this is called both folders are the working directory.
+void UseGameFolders(const GameFolders& folders);
 
 // ---- Random numbers: MT19937 with the 1998 reference seeding ----
 void SeedRandom(uint32_t seed);
@@ -117,8 +148,10 @@ struct HeadlessConfig {
     bool noRaster = false;  // drawing keeps its effects but skips pixel work
 };
 // Picks the headless backend (before StartKit): no window, audio device or real clock. Returns
-// false (and prints why) when the pad script cannot be read.
+// false (and prints why) when the pad script cannot be read or a shot could never be written.
 bool UseHeadless(const HeadlessConfig& config);
+// True when a --shot could not be written when its pass came.
+bool HeadlessShotsFailed();
 // True unless the SDL backend was picked: the clock is virtual and the loop never waits.
 bool IsHeadless();
 // Loop passes seen so far (PresentFrame / ProcessWindowMessages count them).

@@ -77,6 +77,16 @@ const uint32_t* ComposePresented();
 // Data files.
 void ResetDataFiles();
 
+// Load failures: says (on standard error and on screen, as a lasting message or a passing
+// notice) that a file would not load and why, once per file or missing folder; the reason
+// is kept for LastLoadError.
+void ReportLoadFailure(const char* nativePath, const char* reason, bool lasting);
+// Why a path cannot be read as a file (the system's reason, or "not a regular file"); null
+// when it is a regular file.
+const char* MissingReason(const char* nativePath);
+void SetLoadError(const char* reason);
+void ResetReports();
+
 // Sound.
 void ResetSounds();
 // Length in ms and native rate of a WAV or MP3 file, read from its headers; false when the file

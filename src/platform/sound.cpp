@@ -94,10 +94,18 @@ int LoadSound(const char* path, int buffers) {
     NativePath(path, native, sizeof native);
     Sound s;
     bool isMp3 = false;
-    if (!MeasureSound(native, &s.lengthMs, &s.nativeRate, &isMp3)) return -1;
+    if (!MeasureSound(native, &s.lengthMs, &s.nativeRate, &isMp3)) {
+        // The game goes on without it, silently after saying so once.
+        const char* missing = MissingReason(native);
+        ReportLoadFailure(native, missing != nullptr ? missing : "not a WAV or MP3 file", false);
+        return -1;
+    }
     s.music = isMp3;
     s.buffers = s.music ? 1 : std::clamp(buffers, 1, MaxBuffers);
-    if (audio != nullptr && !audio->load(handle, native, s.music)) return -1;
+    if (audio != nullptr && !audio->load(handle, native, s.music)) {
+        ReportLoadFailure(native, "the sound device cannot play it", false);
+        return -1;
+    }
     s.used = true;
     sounds[handle] = s;
     return handle;

@@ -1,23 +1,21 @@
 // Text in the default font (SDL2_ttf, no anti-aliasing) and the on-screen message log.
-// Glyphs are rendered once into a fixed cache, so drawing text during play allocates nothing
-// after a glyph's first use.
+// The font is found through fontconfig; without one the game's own pixel font draws the text,
+// so no message is ever invisible. Glyphs are rendered once into a fixed cache, so drawing
+// text during play allocates nothing after a glyph's first use.
 #include "platform/kit_internal.h"
 
 #include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "pixel_font.h"
 
 namespace kit {
 namespace {
-
-constexpr const char* FontPaths[] = {
-    "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf",
-    "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
-};
 
 constexpr int GlyphBox = 32; // largest glyph bitmap kept, in pixels
 constexpr int MaxGlyphs = 512;
@@ -43,29 +41,83 @@ int textSize = 12;
 constexpr int LogLines = 16;
 constexpr int LogLineBytes = 256;
 std::array<std::array<char, LogLineBytes>, LogLines> logLines;
+// The loop pass after which a notice's line goes; 0 for a message, which stays.
+std::array<int64_t, LogLines> logExpires{};
 int logCount = 0; // lines in use, oldest first
+constexpr int64_t NoticePasses = 300; // about five seconds
+constexpr int LogWidth = ScreenWidth - 4;
 
+// The file of the best installed font for `pattern` (a fontconfig name such as
+// "sans-serif:lang=ja"); false when fontconfig finds none.
+bool MatchFont(const char* pattern, char* path, size_t size) {
+    FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+    if (wanted == nullptr) return false;
+    FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
+    FcDefaultSubstitute(wanted);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, wanted, &result);
+    bool found = false;
+    FcChar8* file = nullptr;
+    if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        std::snprintf(path, size, "%s", reinterpret_cast<const char*>(file));
+        found = true;
+    }
+    if (match != nullptr) FcPatternDestroy(match);
+    FcPatternDestroy(wanted);
+    return found;
+}
+
+// A font that can show the game's Japanese messages first, then any sans-serif face.
+TTF_Font* OpenSystemFont(int size) {
+    if (std::getenv("GRANDULO_PIXEL_FONT") != nullptr) return nullptr; // for tests
+    if (FcInit() == FcFalse) return nullptr;
+    static constexpr const char* Patterns[] = {"sans-serif:lang=ja", "sans-serif", "monospace"};
+    for (const char* pattern : Patterns) {
+        char path[1024];
+        if (!MatchFont(pattern, path, sizeof path)) continue;
+        TTF_Font* opened = TTF_OpenFont(path, size);
+        if (opened != nullptr) return opened;
+    }
+    return nullptr;
+}
+
+// Always true: without a system font the pixel font draws.
 bool OpenFont() {
-    if (font != nullptr) return true;
-    if (fontTried) return false;
+    if (font != nullptr || fontTried) return true;
     fontTried = true;
-    if (!ttfStarted) {
-        if (TTF_Init() != 0) return false;
-        ttfStarted = true;
-    }
-    for (const char* path : FontPaths) {
-        font = TTF_OpenFont(path, textSize);
-        if (font != nullptr) break;
-    }
     glyphCount = 0;
     asciiSlot.fill(-1);
-    return font != nullptr;
+    if (!ttfStarted) {
+        if (TTF_Init() != 0) return true;
+        ttfStarted = true;
+    }
+    font = OpenSystemFont(textSize);
+    return true;
+}
+
+// A glyph of the pixel font: capitals stand in for small letters, '?' for anything else.
+void PixelGlyph(uint32_t code, Glyph& glyph) {
+    if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
+    const PixelFontGlyph* art = FindPixelGlyph(code);
+    if (art == nullptr) art = FindPixelGlyph('?');
+    glyph.advance = PixelFontAdvance;
+    glyph.width = PixelFontAdvance;
+    glyph.height = PixelFontRows;
+    if (art == nullptr) return;
+    for (int y = 0; y < PixelFontRows; ++y)
+        for (int x = 0; x < PixelFontAdvance; ++x)
+            glyph.mask[y * GlyphBox + x] = (art->rows[y] >> (7 - x)) & 1;
 }
 
 void RenderGlyph(uint32_t code, Glyph& glyph) {
     glyph.code = code;
     glyph.advance = 0;
     glyph.width = glyph.height = 0;
+    glyph.mask.fill(0);
+    if (font == nullptr) {
+        PixelGlyph(code, glyph);
+        return;
+    }
     int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
     if (TTF_GlyphMetrics32(font, code, &minX, &maxX, &minY, &maxY, &advance) == 0) {
         glyph.advance = advance;
@@ -135,15 +187,74 @@ void DrawTextRun(int x, int y, const char* text, const char* end, uint32_t colou
     }
 }
 
-void AppendLogLine(const char* text, size_t length) {
+void AppendLogLine(const char* text, size_t length, int64_t expires) {
     if (logCount == LogLines) {
-        for (int i = 1; i < LogLines; ++i) logLines[i - 1] = logLines[i];
+        for (int i = 1; i < LogLines; ++i) {
+            logLines[i - 1] = logLines[i];
+            logExpires[i - 1] = logExpires[i];
+        }
         --logCount;
     }
     if (length >= LogLineBytes) length = LogLineBytes - 1;
     std::memcpy(logLines[logCount].data(), text, length);
     logLines[logCount][length] = '\0';
+    logExpires[logCount] = expires;
     ++logCount;
+}
+
+// How many bytes of `text` fit on one log line: up to the last space that fits, or as many
+// characters as fit when a word alone is too long.
+size_t FittingBytes(const char* text, size_t length) {
+    size_t lastSpace = 0;
+    int width = 0;
+    const char* end = text + length;
+    for (const char* p = text; p < end;) {
+        const char* at = p;
+        uint32_t code = NextCode(p, end);
+        width += FindGlyph(code).advance;
+        if (width > LogWidth) {
+            if (lastSpace > 0) return lastSpace;
+            return at > text ? static_cast<size_t>(at - text) : static_cast<size_t>(p - text);
+        }
+        if (code == ' ') lastSpace = static_cast<size_t>(at - text);
+    }
+    return length;
+}
+
+// One log line per line of the text, long lines wrapped to the screen's width; the text
+// also goes to standard error whole.
+void AppendLog(const char* text, int64_t expires) {
+    if (text == nullptr) text = "";
+    std::fprintf(stderr, "%s\n", text);
+    OpenFont();
+    const char* start = text;
+    for (const char* p = text;; ++p) {
+        if (*p != '\n' && *p != '\0') continue;
+        size_t length = static_cast<size_t>(p - start);
+        do {
+            size_t piece = FittingBytes(start, length);
+            AppendLogLine(start, piece, expires);
+            while (piece < length && start[piece] == ' ') ++piece;
+            start += piece;
+            length -= piece;
+        } while (length > 0);
+        if (*p == '\0') break;
+        start = p + 1;
+    }
+}
+
+// Notices whose time is up leave the log.
+void DropExpiredNotices() {
+    int kept = 0;
+    for (int i = 0; i < logCount; ++i) {
+        if (logExpires[i] != 0 && passes > logExpires[i]) continue;
+        if (kept != i) {
+            logLines[kept] = logLines[i];
+            logExpires[kept] = logExpires[i];
+        }
+        ++kept;
+    }
+    logCount = kept;
 }
 
 } // namespace
@@ -169,7 +280,7 @@ void DrawMessageLog() {
     if (logCount == 0 || !OpenFont()) return;
     int saved = blendMode;
     blendMode = BlendNone;
-    int lineHeight = TTF_FontLineSkip(font);
+    int lineHeight = font != nullptr ? TTF_FontLineSkip(font) : PixelFontRows + 3;
     if (lineHeight <= 0) lineHeight = textSize + 2;
     for (int i = 0; i < logCount; ++i) {
         const char* line = logLines[i].data();
@@ -185,6 +296,7 @@ const uint32_t* ComposePresented() {
     static uint32_t presented[PixelCount];
     if (noRaster) return frame;
     std::memcpy(presented, frame, sizeof presented);
+    DropExpiredNotices();
     if (logCount > 0) {
         target = presented;
         DrawMessageLog();
@@ -225,15 +337,9 @@ void DrawText(int x, int y, const char* text, uint32_t colour) {
 }
 
 void ShowMessage(const char* text) {
-    if (text == nullptr) text = "";
-    std::fprintf(stderr, "%s\n", text);
-    // One log line per line of the text.
-    const char* start = text;
-    for (const char* p = text;; ++p) {
-        if (*p == '\n' || *p == '\0') {
-            AppendLogLine(start, static_cast<size_t>(p - start));
-            if (*p == '\0') break;
-            start = p + 1;
-        }
-    }
+    AppendLog(text, 0);
+}
+
+void ShowNotice(const char* text) {
+    AppendLog(text, passes + NoticePasses);
 }

@@ -65,14 +65,12 @@ void WaitForFrameEnd() {
 }
 
 // A replay path that does not fit is refused rather than cut to another file's name.
-void TakeReplayPath(const char* path) {
-    if (path == nullptr) return;
-    if (std::strlen(path) >= sizeof game.replayPath) {
-        std::fprintf(stderr, "grandulo: replay path too long, ignored: %s\n", path);
-        return;
-    }
+bool TakeReplayPath(const char* path) {
+    if (path == nullptr) return true;
+    if (std::strlen(path) >= sizeof game.replayPath) return false;
     std::snprintf(game.replayPath, sizeof game.replayPath, "%s", path);
     game.replayPlayback = 1;
+    return true;
 }
 
 // The four loaders whose failure ends the program, in order.
@@ -84,6 +82,17 @@ void LoadResidentMusic() {
     LoadMusicSlot(2, "music\\tw067.mp3");
     LoadMusicSlot(4, "music\\st013.mp3");
     LoadMusicSlot(3, "music\\tw044.mp3");
+}
+
+// Ends a run that cannot go on: the message (if any) and what the loaders said stay up until
+// the player has read them; a failure is never reported as success.
+int EndAfterFailure(const char* message, bool headless) {
+    if (message != nullptr) ShowMessage(message);
+    HoldMessages();
+    if (headless) PrintSummary(stdout);
+    CloseTrace();
+    EndKit();
+    return FailureExitStatus;
 }
 
 } // namespace
@@ -131,8 +140,8 @@ DisplaySettings ReadDisplaySettings() {
     bool has2 = false;
     int file = OpenDataFile("option.ini");
     if (file != 0) {
-        has1 = ReadLine(line1, OptionLineSize, file) != -1;
-        has2 = has1 && ReadLine(line2, OptionLineSize, file) != -1;
+        has1 = ReadTextLine(line1, OptionLineSize, file) != -1;
+        has2 = has1 && ReadTextLine(line2, OptionLineSize, file) != -1;
         CloseDataFile(file);
     }
     return DisplaySettingsFromLines(has1 ? line1 : nullptr, has2 ? line2 : nullptr);
@@ -180,14 +189,26 @@ int GameMain(int argc, char** argv) {
 
     SetWindowTitle("Grandulo");
     SetKitLogging(0);
+    UseGameFolders(LocateGameFolders());
     ApplyDisplaySettings(ReadDisplaySettings());
-    TakeReplayPath(options.replayPath);
+    const bool replayPathFits = TakeReplayPath(options.replayPath);
     SetFullScreenResolutionRule(1);
     if (StartKit() == -1) {
         CloseTrace();
         return -1;
     }
     SetTransparentColor(255, 0, 255);
+    // A replay that cannot be played is refused at once, before anything else is loaded.
+    if (!replayPathFits) {
+        return EndAfterFailure("grandulo: cannot play the replay: its path is too long",
+                               options.headless);
+    }
+    if (game.replayPlayback == 1 && !ReadReplay()) {
+        char text[sizeof game.replayPath + 200];
+        std::snprintf(text, sizeof text, "grandulo: cannot play the replay %s: %s",
+                      game.replayPath, ReplayProblem());
+        return EndAfterFailure(text, options.headless);
+    }
     LoadHeroPictures();
     PlayerReset(player);
     LoadShellPictures();
@@ -197,12 +218,8 @@ int GameMain(int argc, char** argv) {
         WriteSaveData();
     }
     if (!LoadCheckedTables()) {
-        // The loaders have said what is missing; let a desktop player read it.
-        HoldMessages();
-        if (options.headless) PrintSummary(stdout);
-        CloseTrace();
-        EndKit();
-        return 0;
+        // The loaders have said what is missing.
+        return EndAfterFailure(nullptr, options.headless);
     }
     LoadResidentMusic();
     endingPic = LoadImage("media\\owari.png");
@@ -213,5 +230,5 @@ int GameMain(int argc, char** argv) {
     CloseTrace();
     if (options.headless) PrintSummary(stdout);
     EndKit();
-    return 0;
+    return options.headless && HeadlessShotsFailed() ? UsageExitStatus : 0;
 }

@@ -33,7 +33,7 @@ struct DisplaySettings {
 };
 // From the two lines of option.ini; nullptr for a line that is not there.
 DisplaySettings DisplaySettingsFromLines(const char* line1, const char* line2);
-// Reads "option.ini" in the working directory (never written by the game).
+// Reads "option.ini" in the player's folder (never written by the game).
 DisplaySettings ReadDisplaySettings();
 // The kit calls, in order; before StartKit.
 void ApplyDisplaySettings(const DisplaySettings& settings);

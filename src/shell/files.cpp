@@ -1,6 +1,8 @@
 #include "shell/files.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,6 +25,14 @@ void FolderOf(const char* path, char* out, int size) {
     std::snprintf(out, static_cast<size_t>(size), "%.*s", slash, path);
 }
 
+// Tells the player that a file was not saved; always false.
+bool SaveFailed(const char* nativePath, const char* reason) {
+    char text[PathSize + 160];
+    std::snprintf(text, sizeof text, "grandulo: could not save %s: %s", nativePath, reason);
+    ShowNotice(text);
+    return false;
+}
+
 // Makes the rename itself durable; failure here does not undo the write.
 void SyncFolder(const char* nativePath) {
     char folder[PathSize];
@@ -40,17 +50,21 @@ bool WriteFileSafely(const char* path, const void* bytes, size_t size) {
     NativePath(path, target, PathSize);
     char temporary[PathSize + 8];
     int n = std::snprintf(temporary, sizeof temporary, "%s.tmp", target);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof temporary) return false;
+    if (n < 0 || static_cast<size_t>(n) >= sizeof temporary) {
+        return SaveFailed(target, "the path is too long");
+    }
 
     std::FILE* file = std::fopen(temporary, "wb");
-    if (file == nullptr) return false;
-    bool ok = size == 0 || std::fwrite(bytes, 1, size, file) == size;
-    ok = std::fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok || std::rename(temporary, target) != 0) {
+    if (file == nullptr) return SaveFailed(target, std::strerror(errno));
+    int error = 0;
+    if (size != 0 && std::fwrite(bytes, 1, size, file) != size) error = errno;
+    if (std::fflush(file) != 0 && error == 0) error = errno;
+    if (fsync(fileno(file)) != 0 && error == 0) error = errno;
+    if (std::fclose(file) != 0 && error == 0) error = errno;
+    if (error == 0 && std::rename(temporary, target) != 0) error = errno;
+    if (error != 0) {
         std::remove(temporary);
-        return false;
+        return SaveFailed(target, std::strerror(error));
     }
     SyncFolder(target);
     return true;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // Writes the bytes to a temporary file beside `path` (a game path such as "save\\save.dat"),
-// then renames it into place. False when nothing could be written.
+// then renames it into place. False when nothing could be written; the player is told why.
 bool WriteFileSafely(const char* path, const void* bytes, size_t size);
 
 // The leading decimal integer of a text: white space, one optional sign, digits up to the

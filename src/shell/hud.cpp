@@ -114,8 +114,19 @@ void DrawPortrait() {
     --portraitTimer;
 }
 
+void DrawReplayMark() {
+    if (game.replayPlayback != 1) return;
+    // Blinks on the loop's own count, which no game state depends on.
+    if ((KitPasses() / 32) % 2 != 0) return;
+    int width = 0;
+    int height = 0;
+    if (ImageSize(shellPictures.replay, &width, &height) != 0) return;
+    DrawImage(ScreenWidth - width - 4, 4, shellPictures.replay, 1);
+}
+
 void DrawHud(const Body& hero, const Body& boss) {
     DrawImage(0, 208, shellPictures.cockpit, 0);
+    DrawReplayMark();
 
     MoveLifeGauge(hero.life);
     for (int i = 1; i <= 16; ++i) {

@@ -28,6 +28,11 @@ constexpr std::array<const char*, KeyCount> prompts = {
     "Press the Key to use for SHOOT",  "Press the Key to use for PAUSE",
 };
 
+// The configured Pause keys, and a joypad's Start button whatever the configuration.
+int32_t PausePadBits() {
+    return input.keyPause | PadStart;
+}
+
 int32_t HeldFromPad(int32_t raw) {
     int32_t held = 0;
     if (raw & input.keyUp) held |= ActionUp;
@@ -37,7 +42,7 @@ int32_t HeldFromPad(int32_t raw) {
     if (raw & input.keyAttack) held |= ActionAttack;
     if (raw & input.keyJump) held |= ActionJump;
     if (raw & input.keyShoot) held |= ActionShoot;
-    if (raw & input.keyPause) held |= ActionPause;
+    if (raw & PausePadBits()) held |= ActionPause;
     return held;
 }
 
@@ -74,7 +79,7 @@ void CaptureInput(uint8_t playback, uint32_t frameIndex) {
     } else {
         // Past the end of the buffer the recording has nothing more to say.
         held = frameIndex < ReplayCapacity ? ReplayBuffer[frameIndex] : 0;
-        if (raw & input.keyPause) held |= ActionPause;
+        if (raw & PausePadBits()) held |= ActionPause;
     }
     // Newly pressed in play depends only on what a replay records: the actions of the last
     // Play frame. The menus read between Play frames are not recorded, and a playback does
@@ -95,7 +100,7 @@ void ReadKeyConfig() {
     bool complete = file != 0;
     char line[LineSize];
     for (int i = 0; complete && i < KeyCount; ++i) {
-        if (ReadLine(line, LineSize, file) == -1) {
+        if (ReadTextLine(line, LineSize, file) == -1) {
             complete = false;
         } else {
             values[static_cast<size_t>(i)] = LeadingInt(line);

@@ -21,4 +21,6 @@ int StageResultScreen();
 int FinalResultScreen();
 void DrawStageCard();
 void DrawPortrait();
+// While a replay plays back, its mark blinks in the top right corner (drawing only).
+void DrawReplayMark();
 void DrawHud(const Body& hero, const Body& boss);

@@ -2,6 +2,9 @@
 // so a crash mid-write never leaves a truncated file behind.
 #include "shell/replay.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,11 +23,34 @@ constexpr int HeaderRoom = 64;
 // The file is assembled here before it is written in one go.
 std::array<uint8_t, ReplayCapacity + HeaderRoom> replayFileBytes;
 
-// One header line of a replay file; a missing line reads as 0.
-int32_t ReadHeaderLine(std::FILE* file) {
+// One header line: an optional minus and decimal digits, ending in a line feed. Values too
+// large for 64 bits are held at its largest; false when the line is missing or not a number.
+bool ReadHeaderNumber(std::FILE* file, int64_t& value) {
     char line[100];
-    if (std::fgets(line, sizeof line, file) == nullptr) return 0;
-    return LeadingInt(line);
+    if (std::fgets(line, sizeof line, file) == nullptr) return false;
+    const char* p = line;
+    bool negative = *p == '-';
+    if (negative) ++p;
+    if (*p < '0' || *p > '9') return false;
+    value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value > (INT64_MAX - 9) / 10 ? INT64_MAX : value * 10 + (*p - '0');
+    }
+    if (negative) value = -value;
+    return *p == '\n' && p[1] == '\0';
+}
+
+char replayProblem[160] = "";
+
+bool RefuseText(const char* reason) {
+    std::snprintf(replayProblem, sizeof replayProblem, "%s", reason);
+    return false;
+}
+
+bool Refuse(const char* format, int64_t a = 0, int64_t b = 0) {
+    std::snprintf(replayProblem, sizeof replayProblem, format, static_cast<long long>(a),
+                  static_cast<long long>(b));
+    return false;
 }
 
 } // namespace
@@ -33,8 +59,8 @@ bool ReadSaveData() {
     const int file = OpenDataFile("save\\save.dat");
     if (file == 0) return false;
     char line[100];
-    hiScore = ReadLine(line, sizeof line, file) == 0 ? LeadingInt(line) : 0;
-    game.progress = ReadLine(line, sizeof line, file) == 0 ? LeadingInt(line) : 0;
+    hiScore = ReadTextLine(line, sizeof line, file) == 0 ? LeadingInt(line) : 0;
+    game.progress = ReadTextLine(line, sizeof line, file) == 0 ? LeadingInt(line) : 0;
     CloseDataFile(file);
     return true;
 }
@@ -46,53 +72,75 @@ void WriteSaveData() {
     WriteFileSafely("save\\save.dat", text, static_cast<size_t>(length));
 }
 
-void WriteReplay() {
+bool WriteReplay() {
     // A recording longer than the buffer cannot be written whole.
-    if (game.replayFrame > ReplayCapacity) return;
+    if (game.replayFrame > ReplayCapacity) return false;
 
     char name[16];
+    char native[1024];
     int number = 0;
     for (; number < MaxReplayFiles; ++number) {
         std::snprintf(name, sizeof name, "%d.rep", number);
-        std::FILE* existing = std::fopen(name, "rb");
-        if (existing == nullptr) break;
-        std::fclose(existing);
+        NativePath(name, native, sizeof native);
+        struct stat existing{};
+        if (stat(native, &existing) != 0) break;
     }
-    if (number == MaxReplayFiles) return;
+    if (number == MaxReplayFiles) {
+        ShowNotice("grandulo: replay not saved: 0.rep to 99.rep are all taken");
+        return false;
+    }
 
     // The frame count is the decimal of replayFrame, exactly as "%lu" prints it.
     const int header =
         std::snprintf(reinterpret_cast<char*>(replayFileBytes.data()), HeaderRoom, "%d\n%d\n%u\n",
                       game.mode, game.replaySeed, static_cast<unsigned>(game.replayFrame));
     std::memcpy(replayFileBytes.data() + header, ReplayBuffer.data(), game.replayFrame);
-    WriteFileSafely(name, replayFileBytes.data(), static_cast<size_t>(header) + game.replayFrame);
+    if (!WriteFileSafely(name, replayFileBytes.data(),
+                         static_cast<size_t>(header) + game.replayFrame)) {
+        return false;
+    }
+    char text[1100];
+    std::snprintf(text, sizeof text, "Replay saved as %s", native);
+    ShowNotice(text);
+    return true;
 }
 
 bool ReadReplay() {
+    replayProblem[0] = '\0';
+    struct stat info{};
+    if (stat(game.replayPath, &info) != 0) return RefuseText(std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) return RefuseText("not a regular file");
     std::FILE* file = std::fopen(game.replayPath, "rb");
-    if (file == nullptr) return false;
+    if (file == nullptr) return RefuseText(std::strerror(errno));
 
-    const int32_t mode = ReadHeaderLine(file);
-    const int32_t seed = ReadHeaderLine(file);
-    const int32_t length = ReadHeaderLine(file);
+    int64_t mode = 0;
+    int64_t seed = 0;
+    int64_t length = 0;
+    bool ok = ReadHeaderNumber(file, mode) || Refuse("line 1 (the mode) is not a number");
+    ok = ok && (ReadHeaderNumber(file, seed) || Refuse("line 2 (the seed) is not a number"));
+    ok = ok && (ReadHeaderNumber(file, length) ||
+                Refuse("line 3 (the frame count) is not a number"));
     // Only the eight modes exist; anything else is not a replay of this game.
-    if (mode < 0 || mode > 7) {
+    ok = ok && ((mode >= 0 && mode <= 7) || Refuse("mode %lld is not 0..7", mode));
+    // Playback reads one byte past the recorded length, so it must stay inside the buffer.
+    ok = ok && ((length >= 0 && length < int64_t{ReplayCapacity}) ||
+                Refuse("frame count %lld is outside 0..215999", length));
+    if (!ok) {
         std::fclose(file);
         return false;
     }
-    game.mode = mode;
-    SeedRandom(static_cast<uint32_t>(seed));
-    // Playback reads one byte past the recorded length, so the length must leave room for
-    // it inside the buffer; a negative count means nothing was recorded.
-    if (length < 0) {
-        game.replayLength = 0;
-    } else if (static_cast<uint32_t>(length) > ReplayCapacity - 1) {
-        game.replayLength = ReplayCapacity - 1;
-    } else {
-        game.replayLength = static_cast<uint32_t>(length);
-    }
-
-    std::fread(ReplayBuffer.data(), 1, ReplayCapacity, file);
+    const size_t body = std::fread(ReplayBuffer.data(), 1, ReplayCapacity, file);
     std::fclose(file);
+    if (body < static_cast<uint64_t>(length)) {
+        return Refuse("it holds %lld of its %lld recorded frames", static_cast<int64_t>(body),
+                      length);
+    }
+    game.mode = static_cast<int32_t>(mode);
+    SeedRandom(static_cast<uint32_t>(seed));
+    game.replayLength = static_cast<uint32_t>(length);
     return true;
+}
+
+const char* ReplayProblem() {
+    return replayProblem;
 }

@@ -9,5 +9,11 @@ extern std::array<uint8_t, ReplayCapacity> ReplayBuffer;
 
 bool ReadSaveData();
 void WriteSaveData();
-void WriteReplay();
+// Writes the recording under the first free name 0.rep .. 99.rep in the player's folder and
+// tells the player the name (or why it could not be saved).
+bool WriteReplay();
+// Reads the file `replayPath` into ReplayBuffer, sets `mode` and `replayLength` and seeds the
+// generator. A file that cannot be read, or whose header or length is broken, is refused:
+// false, with the reason in ReplayProblem().
 bool ReadReplay();
+const char* ReplayProblem();

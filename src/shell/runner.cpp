@@ -129,7 +129,7 @@ void PrintUsage(std::FILE* out) {
     std::fprintf(out, "usage: grandulo [REPLAY.rep]\n"
                       "       grandulo --headless [--frames N] [--pad FILE] [--shot N:PATH]...\n"
                       "                [--trace PATH] [--clock MS] [--no-raster] [REPLAY.rep]\n"
-                      "       grandulo --help | --version\n"
+                      "       grandulo -h | --help | -v | --version\n"
                       "\n"
                       "  --headless   no window, no sound device, a clock advancing 16 ms a pass\n"
                       "  --frames N   end after N loop passes (default 1000000)\n"
@@ -143,11 +143,11 @@ void PrintUsage(std::FILE* out) {
 CommandLine ParseCommandLine(int argc, char** argv, RunnerOptions& options) {
     options = RunnerOptions{};
     for (int i = 1; i < argc; ++i) {
-        if (Is(argv[i], "--help")) {
+        if (Is(argv[i], "--help") || Is(argv[i], "-h")) {
             PrintUsage(stdout);
             return CommandLine::Done;
         }
-        if (Is(argv[i], "--version")) {
+        if (Is(argv[i], "--version") || Is(argv[i], "-v")) {
             std::printf("grandulo %s\n", GRANDULO_VERSION);
             return CommandLine::Done;
         }
@@ -157,11 +157,16 @@ CommandLine ParseCommandLine(int argc, char** argv, RunnerOptions& options) {
     if (options.headless) {
         ok = ParseHeadless(argc, argv, options);
     } else if (argc > 1) {
-        // The desktop game takes one optional replay file; other arguments are ignored, but a
-        // runner flag without --headless is a mistake worth saying.
+        // The desktop game takes one optional replay file (a first argument without ".rep" is
+        // ignored); any option, or a second argument, is a mistake worth saying.
         for (int i = 1; i < argc && ok; ++i) {
-            if (argv[i][0] == '-' && argv[i][1] == '-')
-                ok = Complain("unknown option (runner flags need --headless)", argv[i]);
+            if (argv[i][0] == '-' && argv[i][1] != '\0') {
+                ok = Complain(argv[i][1] == '-' ? "unknown option (runner flags need --headless)"
+                                                : "unknown option",
+                              argv[i]);
+            } else if (i > 1) {
+                ok = Complain("only one replay file can be played", argv[i]);
+            }
         }
         if (ok && IsReplayName(argv[1])) options.replayPath = argv[1];
     }

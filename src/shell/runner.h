@@ -21,6 +21,8 @@ enum class CommandLine {
     BadFlag, // usage printed on standard error: exit 2
 };
 constexpr int UsageExitStatus = 2;
+// A file the game needs is missing or broken (a data table, a replay to play).
+constexpr int FailureExitStatus = 1;
 
 CommandLine ParseCommandLine(int argc, char** argv, RunnerOptions& options);
 void PrintUsage(std::FILE* out);

@@ -69,16 +69,18 @@ int LoadWorldPictures() {
 }
 
 int LoadStageMap(GameState& g) {
-    char path[32];
+    char path[32] = "data\\map?.csv"; // a stage or area without a map file
     int file = 0;
     if (MapFileName(g, path, sizeof path)) file = OpenDataFile(path);
     if (file == 0) {
         ShowMessage("map.dat読み込みエラー");
+        ShowFileProblem(path, LastLoadError());
         return 0;
     }
 
     char first[FirstLineSize];
     if (ReadLine(first, FirstLineSize, file) == -1) {
+        ShowFileProblem(path, "the map is empty");
         CloseDataFile(file);
         return 0;
     }
@@ -91,12 +93,14 @@ int LoadStageMap(GameState& g) {
     tileMap.width = width;
 
     if (!ReadGrid(file, tileMap.tiles)) {
+        ShowFileProblem(path, "the map ends inside its tile rows");
         CloseDataFile(file);
         return 0;
     }
     char separator[RowLineSize];
     ReadLine(separator, RowLineSize, file);
     if (!ReadGrid(file, tileMap.objects)) {
+        ShowFileProblem(path, "the map ends inside its object rows");
         CloseDataFile(file);
         return 0;
     }

@@ -2,6 +2,9 @@
 // the screenshots of chosen passes. It opens no window, audio device or event queue.
 #include "platform/kit_internal.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -32,6 +35,22 @@ std::vector<PadRun> padRuns;
 int shotCount = 0;
 std::array<int64_t, MaxShots> shotPass{};
 std::array<std::array<char, 1024>, MaxShots> shotPath{};
+bool shotFailed = false;
+
+// A shot's file can be written: its folder exists and takes files, and the file, if there,
+// is a regular one that can be overwritten.
+bool ShotWritable(const char* path) {
+    std::string folder = path;
+    size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
+    struct stat st{};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        access(folder.c_str(), W_OK) != 0) {
+        return false;
+    }
+    if (stat(path, &st) != 0) return true;
+    return S_ISREG(st.st_mode) && access(path, W_OK) == 0;
+}
 
 std::string Trim(const std::string& text) {
     size_t first = 0;
@@ -138,6 +157,7 @@ void TakeShots() {
         if (picture == nullptr) picture = ComposePresented();
         if (!WritePng(shotPath[i].data(), picture, ScreenWidth, ScreenHeight)) {
             std::fprintf(stderr, "grandulo: cannot write %s\n", shotPath[i].data());
+            shotFailed = true;
         }
     }
 }
@@ -195,6 +215,10 @@ extern const Backend headlessBackend = {
 
 using namespace kit;
 
+bool HeadlessShotsFailed() {
+    return shotFailed;
+}
+
 bool UseHeadless(const HeadlessConfig& config) {
     backend = &headlessBackend;
     noRaster = config.noRaster;
@@ -202,9 +226,15 @@ bool UseHeadless(const HeadlessConfig& config) {
     clockStart = config.clockStart;
     passes = 0;
     shotCount = std::clamp(config.shotCount, 0, MaxShots);
+    shotFailed = false;
     for (int i = 0; i < shotCount; ++i) {
         shotPass[i] = config.shotPass[i];
         CopyText(shotPath[i].data(), shotPath[i].size(), config.shotPath[i]);
+        // Like a trace file, a shot that could never be written is a mistake said at once.
+        if (!ShotWritable(shotPath[i].data())) {
+            std::fprintf(stderr, "grandulo: cannot write the shot %s\n", shotPath[i].data());
+            return false;
+        }
     }
     padRuns.clear();
     return config.padPath == nullptr || LoadPadScript(config.padPath);

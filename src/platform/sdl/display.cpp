@@ -3,9 +3,14 @@
 #include "platform/kit_internal.h"
 #include "platform/sdl/sdl_internal.h"
 
+#include <SDL_image.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <vector>
 
 namespace kit {
 namespace {
@@ -29,6 +34,16 @@ void WindowSize(int baseWidth, int baseHeight, int* width, int* height) {
     *height = static_cast<int>(baseHeight * scale);
 }
 
+// The game's icon on the window (the desktop's own icon comes from the installed files).
+void SetWindowIcon() {
+    char path[1024];
+    NativePath("media\\icon.png", path, sizeof path);
+    SDL_Surface* icon = IMG_Load(path);
+    if (icon == nullptr) return; // the window keeps the desktop's default
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
 bool OpenWindow() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     // The base display: 640 x 480 showing every frame doubled, or the logical screen itself.
@@ -49,6 +64,7 @@ bool OpenWindow() {
     window = SDL_CreateWindow(ws.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                               height, flags);
     if (window == nullptr) return false;
+    SetWindowIcon();
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) return false;
@@ -77,12 +93,92 @@ void Present(const uint32_t* pixels) {
     SDL_RenderPresent(renderer);
 }
 
+// Alt+Enter and F11: between the window and the whole screen (the game never knows).
+void ToggleFullScreen() {
+    if (window == nullptr) return;
+    bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        std::fprintf(stderr, "grandulo: cannot switch full screen: %s\n", SDL_GetError());
+        return;
+    }
+    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+}
+
+// The window title says for a while what a key just did.
+int64_t titleRestorePass = 0;
+
+void SayInTitle(const char* text) {
+    if (window == nullptr) return;
+    char title[1200];
+    std::snprintf(title, sizeof title, "%s - %s", windowSettings.title, text);
+    SDL_SetWindowTitle(window, title);
+    titleRestorePass = passes + 180;
+}
+
+void RestoreTitle() {
+    if (titleRestorePass == 0 || passes < titleRestorePass) return;
+    titleRestorePass = 0;
+    if (window != nullptr) SDL_SetWindowTitle(window, windowSettings.title);
+}
+
+// F12: the picture as shown, enlarged by the largest whole step that fits the window, into
+// the player's screenshots folder.
+void SaveScreenshot() {
+    if (window == nullptr) return;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    int scale = std::max(1, std::min(width / ScreenWidth, height / ScreenHeight));
+    char folder[1024];
+    NativePath("screenshots", folder, sizeof folder);
+    mkdir(folder, 0755);
+    char name[64];
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    char path[1200];
+    for (int n = 0; n < 100; ++n) {
+        std::snprintf(name, sizeof name, n == 0 ? "grandulo-%s.png" : "grandulo-%s-%d.png",
+                      stamp, n);
+        std::snprintf(path, sizeof path, "%s/%s", folder, name);
+        struct stat st{};
+        if (stat(path, &st) != 0) break;
+    }
+    const uint32_t* picture = ComposePresented();
+    std::vector<uint32_t> scaled(static_cast<size_t>(ScreenWidth * scale) * ScreenHeight * scale);
+    for (int y = 0; y < ScreenHeight * scale; ++y)
+        for (int x = 0; x < ScreenWidth * scale; ++x)
+            scaled[static_cast<size_t>(y) * ScreenWidth * scale + x] =
+                picture[(y / scale) * ScreenWidth + x / scale];
+    char text[1300];
+    if (WritePng(path, scaled.data(), ScreenWidth * scale, ScreenHeight * scale)) {
+        std::snprintf(text, sizeof text, "screenshot saved: %s", path);
+        std::fprintf(stderr, "grandulo: %s\n", text);
+        SayInTitle(text);
+    } else {
+        std::snprintf(text, sizeof text, "grandulo: could not save the screenshot %s", path);
+        ShowNotice(text);
+    }
+}
+
+// The keys of the window itself, which never reach the game.
+void WindowKey(const SDL_KeyboardEvent& key) {
+    if (key.repeat != 0) return;
+    bool altEnter = (key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER) &&
+                    (key.keysym.mod & KMOD_ALT) != 0;
+    if (altEnter || key.keysym.sym == SDLK_F11) ToggleFullScreen();
+    if (key.keysym.sym == SDLK_F12) SaveScreenshot();
+}
+
 // Pumps the event queue; true when a key or joypad button went down.
 bool PumpEvents() {
     bool pressed = false;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         if (event.type == SDL_QUIT) windowClosed = true;
+        if (event.type == SDL_KEYDOWN) WindowKey(event.key);
         if (event.type == SDL_KEYDOWN && event.key.repeat == 0) pressed = true;
         if (event.type == SDL_CONTROLLERBUTTONDOWN || event.type == SDL_JOYBUTTONDOWN) {
             pressed = true;
@@ -133,6 +229,7 @@ void End() {
 int ProcessMessages() {
     ++passes;
     if (started) PumpEvents();
+    RestoreTitle();
     return windowClosed ? -1 : 0;
 }
 

@@ -117,6 +117,7 @@ int32_t ControllerBits() {
     if (SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > TriggerThreshold) {
         bits |= ButtonBit(TriggerButton + 1);
     }
+    if (held(SDL_CONTROLLER_BUTTON_START)) bits |= PadStart;
     return bits;
 }
 
@@ -136,6 +137,8 @@ int32_t JoystickBits() {
     for (int i = 0; i < buttons && i < 24; ++i) {
         if (SDL_JoystickGetButton(stick, i) != 0) bits |= ButtonBit(i + 1);
     }
+    // Without a layout the button after the four action buttons stands for Start.
+    if (buttons > 4 && SDL_JoystickGetButton(stick, 4) != 0) bits |= PadStart;
     return bits;
 }
 
