@@ -1,11 +1,18 @@
-# Grandulo: the two commands of the quick start, plus format, bench, gallery and maps.
+# Grandulo: the two commands of the quick start, plus install, package, format, bench, gallery
+# and maps.
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev \
-            libsdl2-ttf-dev libpng-dev libmp3lame-dev libgtest-dev libbenchmark-dev \
-            clang-format fonts-vlgothic
+            libsdl2-ttf-dev libfontconfig-dev libpng-dev libmp3lame-dev libgtest-dev \
+            libbenchmark-dev clang-format fonts-vlgothic desktop-file-utils appstream dpkg-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SOURCES = $(shell find src tests tools bench -name '*.cpp' -o -name '*.h' 2>/dev/null)
 
-.PHONY: all deps play build test format format-check bench gallery maps clean
+PREFIX ?= /usr/local
+# The build says what it does, not which folders make walks through.
+QUIET := --no-print-directory
+CONFIGURE := cmake --log-level=WARNING -S .
+
+.PHONY: all deps play build test format format-check bench gallery maps install uninstall \
+        package clean
 
 all: build
 
@@ -24,15 +31,16 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRANDULO_TESTS=OFF
-	cmake --build build -j $(JOBS)
+	@$(CONFIGURE) -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRANDULO_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	@cmake --build build -j $(JOBS) -- $(QUIET)
 
 play: build
 	cd build/game && ./grandulo
 
 test: deps
-	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DGRANDULO_SANITIZE=ON -DGRANDULO_TESTS=ON
-	cmake --build build/asan -j $(JOBS)
+	$(CONFIGURE) -B build/asan -DCMAKE_BUILD_TYPE=Debug -DGRANDULO_SANITIZE=ON -DGRANDULO_TESTS=ON
+	cmake --build build/asan -j $(JOBS) -- $(QUIET)
 	cd build/asan && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory format-check
 
@@ -46,6 +54,22 @@ bench: deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DGRANDULO_TESTS=OFF -DGRANDULO_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	cd build/bench && ./grandulo_bench
+
+# Installs the game, its data, menu entry, icons, metainfo and manual under PREFIX.
+install: build
+	cmake --install build --prefix $(PREFIX)
+
+uninstall:
+	@test -f build/install_manifest.txt || { echo "nothing installed from build/"; exit 1; }
+	xargs -d '\n' rm -f < build/install_manifest.txt
+
+# A Debian package of an optimised build installed under /usr: build/package/grandulo_*.deb.
+package: deps
+	@$(CONFIGURE) -B build/package -DCMAKE_BUILD_TYPE=Release -DGRANDULO_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr
+	@cmake --build build/package -j $(JOBS) -- $(QUIET)
+	cd build/package && cpack -G DEB
+	@ls build/package/grandulo_*.deb
 
 gallery: build
 	cmake --build build --target gallery && echo "contact sheets: build/gallery"

@@ -72,6 +72,9 @@ constexpr std::array<Picture, 81> Pictures = {{
     {"bullet.png", 112, 8, 8, 8},
     {"title.png", 320, 240, 320, 240},
     {"owari.png", 64, 64, 64, 64},
+    // the window's icon and the small desktop sizes
+    {"icon.png", 32, 32, 32, 32},
+    {"icon-small.png", 16, 16, 16, 16},
     {"pause.png", 64, 56, 64, 56},
     // boss portraits
     {"tp_b1_de.png", 128, 48, 128, 48},

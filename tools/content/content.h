@@ -8,3 +8,6 @@ int BuildGallery(const char* outDir, const char* galleryDir);
 int BuildAudio(const char* assetDir, const char* outDir, bool levels);
 int BuildMaps(const char* assetDir, const char* outDir);
 int RenderMapStrips(const char* gameDir, const char* stripDir);
+// The desktop icons (hicolor/NxN/apps/grandulo.png, 16 to 256) from media/icon.png and
+// media/icon-small.png of the game folder, enlarged by whole steps, magenta transparent.
+int BuildIcons(const char* gameDir, const char* iconDir);

@@ -114,7 +114,11 @@ bool LoadFont(const std::string& path, Font& font, std::string& err) {
     return true;
 }
 
-bool WritePngRgb(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
+namespace {
+
+// 8-bit RGB (3 bytes a pixel) or RGBA (4) rows to a PNG file.
+bool WritePngRows(const std::string& path, int w, int h, const std::vector<uint8_t>& pixels,
+                  int channels) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -126,14 +130,25 @@ bool WritePngRgb(const std::string& path, int w, int h, const std::vector<uint8_
     }
     png_init_io(png, f);
     png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8,
+                 channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < h; ++y)
-        png_write_row(png, const_cast<png_bytep>(rgb.data() + size_t(y) * w * 3));
+        png_write_row(png, const_cast<png_bytep>(pixels.data() + size_t(y) * w * channels));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fclose(f) == 0;
+}
+
+} // namespace
+
+bool WritePngRgb(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
+    return WritePngRows(path, w, h, rgb, 3);
+}
+
+bool WritePngRgba(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba) {
+    return WritePngRows(path, w, h, rgba, 4);
 }
 
 bool WritePng(const std::string& path, const Image& img, const Palette& pal, std::string& err) {

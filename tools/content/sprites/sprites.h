@@ -72,6 +72,7 @@ bool LoadFont(const std::string& path, Font& font, std::string& err);
 bool WritePng(const std::string& path, const Image& img, const Palette& pal, std::string& err);
 bool ReadPngRgb(const std::string& path, int& w, int& h, std::vector<uint8_t>& rgb);
 bool WritePngRgb(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb);
+bool WritePngRgba(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba);
 
 // Runs every sheet file under dir; returns false with a message naming file and line.
 bool CompileSheets(const std::string& assetDir, const Palette& pal, const Font& font,
