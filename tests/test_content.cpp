@@ -33,7 +33,7 @@ struct Picture {
 };
 
 // Every picture the game loads, with the size its loader cuts it by.
-constexpr std::array<Picture, 81> Pictures = {{
+constexpr std::array<Picture, 83> Pictures = {{
     // hero, attacks
     {"Brenmor.png", 144, 56, 16, 28},
     {"sword.png", 56, 48, 56, 16},

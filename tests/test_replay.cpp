@@ -181,7 +181,9 @@ TEST_F(Replay, BrokenReplaysAreRefusedWithTheirReasonAndChangeNothing) {
         for (size_t i = header; i < c.text.size() && i - header < 8; ++i)
             EXPECT_EQ(ReplayBuffer[i - header], static_cast<uint8_t>(c.text[i]));
         // Bytes beyond the end of the file stay as they were.
-        if (c.length < 1000) EXPECT_EQ(ReplayBuffer[c.text.size() - header], 0x55);
+        if (c.length < 1000) {
+            EXPECT_EQ(ReplayBuffer[c.text.size() - header], 0x55);
+        }
     }
     std::snprintf(game.replayPath, sizeof game.replayPath, "missing.rep");
     EXPECT_FALSE(ReadReplay());
