@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "game/game_state.h"
 #include "platform/kit.h"
 #include "shell/entry.h"
-#include "shell/game_state.h"
 #include "shell/input.h"
 #include "shell/replay.h"
 #include "support.h"

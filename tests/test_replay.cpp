@@ -157,8 +157,7 @@ TEST_F(Replay, BrokenReplaysAreRefusedWithTheirReasonAndChangeNothing) {
         {"-1\n1\n10\n", "mode -1 is not 0..7"},
         {"1\n5\n-40\nAB", "frame count -40 is outside 0..215999"},
         {"0\n1\n216000\n", "frame count 216000 is outside 0..215999"},
-        {"0\n1\n99999999999999999999\n",
-         "frame count 9223372036854775807 is outside 0..215999"},
+        {"0\n1\n99999999999999999999\n", "frame count 9223372036854775807 is outside 0..215999"},
         {"0\n1\n3\nAB", "it holds 2 of its 3 recorded frames"},
     };
     for (const Case& c : cases) {

@@ -513,9 +513,9 @@ TEST_F(RunnerProgram, ATruncatedMapIsNamedWithWhatIsWrong) {
     WriteText(dir / "pad.txt", "0*20\n10\n0*200\n");
     ProgramRun run = Start("--headless --frames 200 --pad pad.txt");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find((dir / "data/map1-1.csv").string() +
-                           ": the map ends inside its tile rows"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find((dir / "data/map1-1.csv").string() + ": the map ends inside its tile rows"),
+        std::string::npos)
         << run.err;
 }
 
@@ -537,9 +537,13 @@ TEST_F(RunnerProgram, ABrokenTableEndsTheProgramNamingTheFileAndTheReason) {
         {"data/tekidata.csv",
          "",
          {"tekidata.dat読み込みエラー", "data/tekidata.csv: No such file or directory"}},
-        {"data/boltdata.csv", "3\r\nheading\r\n0,1,2\r\n", {"the table ends after 1 of its 3 rows"}},
+        {"data/boltdata.csv",
+         "3\r\nheading\r\n0,1,2\r\n",
+         {"the table ends after 1 of its 3 rows"}},
         {"data/baku.dat", "", {"data/baku.dat: No such file or directory"}},
-        {"data/baku.dat", "2\r\n1\r\n0,0\r\n", {"data/baku.dat: the file ends before its counts say"}},
+        {"data/baku.dat",
+         "2\r\n1\r\n0,0\r\n",
+         {"data/baku.dat: the file ends before its counts say"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

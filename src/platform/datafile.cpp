@@ -86,7 +86,7 @@ int OpenDataFile(const char* path) {
             return 0;
         }
         // A folder opens too, and would read as an empty file.
-        struct stat st{};
+        struct stat st {};
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
             SetLoadError("not a regular file");

@@ -12,8 +12,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #ifndef GRANDULO_DATA_DIR
@@ -32,12 +32,12 @@ char dataFolder[FolderSize] = "";
 char playerFolder[FolderSize] = "";
 
 bool IsFolder(const char* path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsFile(const char* path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -109,7 +109,8 @@ GameFolders LocateGameFolders() {
     if (haveProgram) {
         Join(program, GRANDULO_DATA_FROM_BIN, installed, sizeof installed);
         char resolved[PATH_MAX];
-        if (realpath(installed, resolved) != nullptr) CopyText(installed, sizeof installed, resolved);
+        if (realpath(installed, resolved) != nullptr)
+            CopyText(installed, sizeof installed, resolved);
     }
     const char* data = nullptr;
     if (cwd[0] != '\0' && HoldsGame(cwd)) {

@@ -22,14 +22,15 @@ char lastError[512] = "";
 bool FirstTime(const char* name) {
     for (int i = 0; i < reportedCount; ++i)
         if (std::strncmp(reported[i].data(), name, ReportedBytes - 1) == 0) return false;
-    if (reportedCount < MaxReported) CopyText(reported[reportedCount++].data(), ReportedBytes, name);
+    if (reportedCount < MaxReported)
+        CopyText(reported[reportedCount++].data(), ReportedBytes, name);
     return true;
 }
 
 } // namespace
 
 const char* MissingReason(const char* nativePath) {
-    struct stat st{};
+    struct stat st {};
     if (stat(nativePath, &st) != 0) return std::strerror(errno);
     if (!S_ISREG(st.st_mode)) return "not a regular file";
     return nullptr;
@@ -41,7 +42,7 @@ void ReportLoadFailure(const char* nativePath, const char* reason, bool lasting)
     CopyText(folder, sizeof folder, nativePath);
     char* slash = std::strrchr(folder, '/');
     if (slash != nullptr) *slash = '\0';
-    struct stat st{};
+    struct stat st {};
     char text[1400];
     if (slash != nullptr && folder[0] != '\0' && stat(folder, &st) != 0) {
         if (!FirstTime(folder)) return;

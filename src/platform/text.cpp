@@ -43,7 +43,7 @@ constexpr int LogLineBytes = 256;
 std::array<std::array<char, LogLineBytes>, LogLines> logLines;
 // The loop pass after which a notice's line goes; 0 for a message, which stays.
 std::array<int64_t, LogLines> logExpires{};
-int logCount = 0; // lines in use, oldest first
+int logCount = 0;                     // lines in use, oldest first
 constexpr int64_t NoticePasses = 300; // about five seconds
 constexpr int LogWidth = ScreenWidth - 4;
 

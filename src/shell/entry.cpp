@@ -205,8 +205,8 @@ int GameMain(int argc, char** argv) {
     }
     if (game.replayPlayback == 1 && !ReadReplay()) {
         char text[sizeof game.replayPath + 200];
-        std::snprintf(text, sizeof text, "grandulo: cannot play the replay %s: %s",
-                      game.replayPath, ReplayProblem());
+        std::snprintf(text, sizeof text, "grandulo: cannot play the replay %s: %s", game.replayPath,
+                      ReplayProblem());
         return EndAfterFailure(text, options.headless);
     }
     LoadHeroPictures();

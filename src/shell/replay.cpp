@@ -82,7 +82,7 @@ bool WriteReplay() {
     for (; number < MaxReplayFiles; ++number) {
         std::snprintf(name, sizeof name, "%d.rep", number);
         NativePath(name, native, sizeof native);
-        struct stat existing{};
+        struct stat existing {};
         if (stat(native, &existing) != 0) break;
     }
     if (number == MaxReplayFiles) {
@@ -107,7 +107,7 @@ bool WriteReplay() {
 
 bool ReadReplay() {
     replayProblem[0] = '\0';
-    struct stat info{};
+    struct stat info {};
     if (stat(game.replayPath, &info) != 0) return RefuseText(std::strerror(errno));
     if (!S_ISREG(info.st_mode)) return RefuseText("not a regular file");
     std::FILE* file = std::fopen(game.replayPath, "rb");
@@ -118,8 +118,8 @@ bool ReadReplay() {
     int64_t length = 0;
     bool ok = ReadHeaderNumber(file, mode) || Refuse("line 1 (the mode) is not a number");
     ok = ok && (ReadHeaderNumber(file, seed) || Refuse("line 2 (the seed) is not a number"));
-    ok = ok && (ReadHeaderNumber(file, length) ||
-                Refuse("line 3 (the frame count) is not a number"));
+    ok = ok &&
+         (ReadHeaderNumber(file, length) || Refuse("line 3 (the frame count) is not a number"));
     // Only the eight modes exist; anything else is not a replay of this game.
     ok = ok && ((mode >= 0 && mode <= 7) || Refuse("mode %lld is not 0..7", mode));
     // Playback reads one byte past the recorded length, so it must stay inside the buffer.

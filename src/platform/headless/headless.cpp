@@ -43,7 +43,7 @@ bool ShotWritable(const char* path) {
     std::string folder = path;
     size_t slash = folder.rfind('/');
     folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
-    struct stat st{};
+    struct stat st {};
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
         access(folder.c_str(), W_OK) != 0) {
         return false;

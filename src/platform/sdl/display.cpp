@@ -140,10 +140,10 @@ void SaveScreenshot() {
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     char path[1200];
     for (int n = 0; n < 100; ++n) {
-        std::snprintf(name, sizeof name, n == 0 ? "grandulo-%s.png" : "grandulo-%s-%d.png",
-                      stamp, n);
+        std::snprintf(name, sizeof name, n == 0 ? "grandulo-%s.png" : "grandulo-%s-%d.png", stamp,
+                      n);
         std::snprintf(path, sizeof path, "%s/%s", folder, name);
-        struct stat st{};
+        struct stat st {};
         if (stat(path, &st) != 0) break;
     }
     const uint32_t* picture = ComposePresented();
