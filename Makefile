@@ -1,8 +1,9 @@
-# Grandulo: the two commands of the quick start, plus install, package, format, bench, gallery
-# and maps.
+# Grandulo: the two commands of the quick start, plus install, package, format, bench, gallery,
+# maps and the architecture picture.
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev \
             libsdl2-ttf-dev libfontconfig-dev libpng-dev libmp3lame-dev libgtest-dev \
-            libbenchmark-dev clang-format fonts-vlgothic desktop-file-utils appstream dpkg-dev
+            libbenchmark-dev clang-format fonts-vlgothic desktop-file-utils appstream dpkg-dev \
+            python3
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SOURCES = $(shell find src tests tools bench -name '*.cpp' -o -name '*.h' 2>/dev/null)
 
@@ -11,8 +12,8 @@ PREFIX ?= /usr/local
 QUIET := --no-print-directory
 CONFIGURE := cmake --log-level=WARNING -S .
 
-.PHONY: all deps play build test format format-check bench gallery maps install uninstall \
-        package clean
+.PHONY: all deps play build test format format-check bench gallery maps architecture install \
+        uninstall package clean
 
 all: build
 
@@ -76,6 +77,10 @@ gallery: build
 
 maps: build
 	cmake --build build --target maps && echo "map strips: build/maps"
+
+# The picture of the folder layers in docs/architecture.md, drawn from the #include lines.
+architecture:
+	python3 tools/check_layers.py src --svg docs/layers.svg
 
 clean:
 	rm -rf build
