@@ -316,13 +316,14 @@ TEST_F(ShippedMapsTest, FormatParametersAndMarkers) {
                 EXPECT_TRUE(ValidMarker(a.objects[r][c], r))
                     << "marker " << a.objects[r][c] << " at row " << r << " column " << c;
         }
-        // Scan-ahead lifts need a marker 81 before them and a stop marker after.
+        // Scan-ahead lifts need a marker 81 before them (or in their own column, which the scan
+        // ahead visits first) and a stop marker after.
         for (int c = 0; c < a.width; ++c) {
             for (int r = 0; r < Rows; ++r) {
                 int code = a.objects[r][c];
                 if ((r == 0 && c <= 5) || code < 40 || code > 45) continue;
                 bool start = false, stop = false;
-                for (int cc = 0; cc < c; ++cc) start = start || a.objects[0][cc] == 81;
+                for (int cc = 0; cc <= c; ++cc) start = start || a.objects[0][cc] == 81;
                 for (int cc = c; cc < a.width; ++cc)
                     for (int rr = 0; rr < Rows; ++rr) stop = stop || a.objects[rr][cc] == 82;
                 EXPECT_TRUE(start && stop) << "map object " << code << " at column " << c;
