@@ -859,8 +859,8 @@ TEST_F(BossFights, EachStageBossIsFoughtDefeatedAndClearedAndReplaysExactly) {
     };
     const std::array<Case, 5> cases = {{
         {1, 45, 20.0, 127.0},  // the big third hop reaches the top of the screen
-        {2, 45, 17.0, 143.0},  // along the ceiling, under row 0
-        {3, 45, 130.0, 143.0}, // jumps and hovers above the floor
+        {2, 36, 17.0, 143.0},  // along the ceiling, under row 0
+        {3, 75, 130.0, 143.0}, // jumps and hovers above the floor
         {4, 45, 1.0, 159.0},   // patrols low, stomps onto the floor, rises to the top
         {5, 45, 33.0, 111.0},  // spots from y 32 to 112
     }};
