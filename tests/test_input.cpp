@@ -213,4 +213,25 @@ TEST_F(InputTest, PlaybackTakesTheRecordedByteAndOnlyTheLivePauseKey) {
     EXPECT_EQ(input.held, ActionLeft | ActionAttack | ActionPause);
 }
 
+TEST_F(InputTest, AJoypadsStartPausesWhateverTheKeysSay) {
+    // Start alone; Start with Z; nothing. Pause itself is mapped to S only.
+    StartWithPad("10000000\n10000010\n0\n10000000\n");
+    ReadKeyConfig();
+    input.keyPause = 0x100;
+    NextPass();
+    MapInput();
+    EXPECT_EQ(input.held, ActionPause);
+    NextPass();
+    MapInput();
+    EXPECT_EQ(input.held, ActionPause | ActionAttack);
+    NextPass();
+    MapInput();
+    EXPECT_EQ(input.held, 0);
+    // In playback it is live input, like the Pause key.
+    ReplayBuffer[0] = ActionRight;
+    NextPass();
+    CaptureInput(1, 0);
+    EXPECT_EQ(input.held, ActionRight | ActionPause);
+}
+
 } // namespace
