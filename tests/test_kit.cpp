@@ -302,6 +302,123 @@ TEST_F(KitTest, DrawImageClipsAtEveryEdge) {
     EXPECT_TRUE(std::equal(before.begin(), before.end(), FramePixels()));
 }
 
+// Every way of drawing a cell, at positions that clip it on each side, against a pixel-by-pixel
+// model: the row copies (opaque cells, keyed rows, mirrored rows) must agree with it exactly,
+// whatever the width left after clipping.
+TEST_F(KitTest, EveryDrawMatchesAPixelByPixelModel) {
+    // 7 x 5 with scattered key pixels (one row all key, one row none), and a 9 x 3 strip of
+    // three opaque 3 x 3 cells.
+    std::vector<uint32_t> keyed(7 * 5);
+    for (int i = 0; i < 7 * 5; ++i) {
+        const int row = i / 7;
+        bool key = row == 1 || (row != 3 && (i * 5) % 3 == 0);
+        keyed[static_cast<size_t>(i)] = key ? (i % 2 == 0 ? Magenta : Clear) : 0x010203u * (i + 1);
+    }
+    WritePng("keyed.png", 7, 5, keyed);
+    std::vector<uint32_t> strip(9 * 3);
+    for (int i = 0; i < 9 * 3; ++i) strip[static_cast<size_t>(i)] = 0x030201u * (i + 7);
+    WritePng("strip.png", 9, 3, strip);
+    const int keyedHandle = LoadImage("keyed.png");
+    int cells[3];
+    ASSERT_EQ(LoadImageStrip("strip.png", 3, 3, 1, 3, 3, cells), 0);
+    ASSERT_GE(keyedHandle, 0);
+
+    struct Source {
+        int handle;
+        const std::vector<uint32_t>* pixels;
+        int stride, left, width, height;
+    };
+    const Source sources[] = {{keyedHandle, &keyed, 7, 0, 7, 5}, {cells[1], &strip, 9, 3, 3, 3}};
+    std::vector<uint32_t> model(FramePixels(), FramePixels() + ScreenWidth * ScreenHeight);
+    const int xs[] = {-8, -6, -3, -1, 0, 1, 150, 313, 314, 317, 319, 320};
+    const int ys[] = {-5, -2, 0, 100, 236, 239, 240};
+    int n = 0;
+    for (const Source& s : sources) {
+        for (int x : xs) {
+            for (int y : ys) {
+                for (int way = 0; way < 4; ++way) {
+                    const bool mirrored = way >= 2;
+                    const int transparent = way % 2;
+                    if (mirrored) {
+                        DrawImageMirrored(x, y, s.handle, transparent);
+                    } else {
+                        DrawImage(x, y, s.handle, transparent);
+                    }
+                    for (int cy = 0; cy < s.height; ++cy) {
+                        for (int cx = 0; cx < s.width; ++cx) {
+                            const int sx = x + cx, sy = y + cy;
+                            if (sx < 0 || sx >= ScreenWidth || sy < 0 || sy >= ScreenHeight)
+                                continue;
+                            const int col = mirrored ? s.width - 1 - cx : cx;
+                            uint32_t p =
+                                (*s.pixels)[static_cast<size_t>(cy * s.stride + s.left + col)];
+                            if (p == Clear) p = 0; // alpha 0 keeps the colour it had: black
+                            if (transparent != 0 && (p == Magenta || p == 0)) continue;
+                            model[static_cast<size_t>(sy * ScreenWidth + sx)] = p;
+                        }
+                    }
+                    ++n;
+                    ASSERT_TRUE(std::equal(model.begin(), model.end(), FramePixels()))
+                        << "draw " << n << " at " << x << "," << y << " way " << way;
+                }
+            }
+        }
+    }
+}
+
+// ClearScreen leaves the frame black wherever the next pictures do not paint; only a picture
+// that covers the whole screen without a see-through pixel may stand in for it.
+TEST_F(KitTest, TheClearShowsWhereverTheFrameIsNotCovered) {
+    std::vector<uint32_t> full(ScreenWidth * ScreenHeight, 0x405060);
+    WritePng("full.png", ScreenWidth, ScreenHeight, full);
+    full[static_cast<size_t>(7 * ScreenWidth + 9)] = Magenta;
+    WritePng("holed.png", ScreenWidth, ScreenHeight, full);
+    const int opaque = LoadImage("full.png");
+    const int holed = LoadImage("holed.png");
+    ASSERT_GE(opaque, 0);
+    ASSERT_GE(holed, 0);
+
+    struct Case {
+        const char* name;
+        void (*draw)(int opaque, int holed);
+        int x, y;          // a pixel to look at
+        uint32_t expected; // after the draw over a frame left white
+    };
+    const Case cases[] = {
+        {"nothing drawn", [](int, int) {}, 5, 5, 0},
+        {"a box", [](int, int) { DrawFilledBox(0, 0, 4, 4, 0x0000ff, 1); }, 5, 5, 0},
+        {"text", [](int, int) { DrawText(0, 0, "A", 0xffffff); }, 319, 239, 0},
+        {"the opaque picture keyed", [](int o, int) { DrawImage(0, 0, o, 1); }, 9, 7, 0x405060},
+        {"mirrored", [](int o, int) { DrawImageMirrored(0, 0, o, 1); }, 319, 239, 0x405060},
+        {"a key pixel is seen through", [](int, int h) { DrawImage(0, 0, h, 1); }, 9, 7, 0},
+        {"drawn plainly, the key pixel is a colour", [](int, int h) { DrawImage(0, 0, h, 0); }, 9,
+         7, Magenta},
+        {"shaken down a row", [](int o, int) { DrawImage(0, 1, o, 1); }, 100, 0, 0},
+        {"shaken left", [](int o, int) { DrawImage(-1, 0, o, 1); }, 319, 100, 0},
+        {"multiplied over black",
+         [](int o, int) {
+             SetBlend(BlendMultiply, 255);
+             DrawImage(0, 0, o, 1);
+             SetBlend(BlendNone, 0);
+         },
+         50, 50, 0},
+    };
+    for (const Case& c : cases) {
+        FillScreen(0xffffff);
+        ClearScreen();
+        c.draw(opaque, holed);
+        EXPECT_EQ(At(c.x, c.y), c.expected) << c.name;
+    }
+    // The shot of a pass reads the frame too.
+    FillScreen(0xffffff);
+    ClearScreen();
+    ASSERT_TRUE(WriteFramePng("cleared.png"));
+    const int shot = LoadImage("cleared.png");
+    DrawImage(0, 0, opaque, 0);
+    DrawImage(0, 0, shot, 0);
+    EXPECT_EQ(At(160, 120), 0u);
+}
+
 TEST_F(KitTest, InvalidHandlesDrawNothing) {
     int h = LoadSample();
     FillScreen(0x010203);

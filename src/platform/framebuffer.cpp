@@ -13,6 +13,13 @@ namespace kit {
 uint32_t frame[PixelCount];
 uint32_t* target = frame;
 int blendMode = BlendNone;
+bool clearPending = false;
+
+void SettleFrame() {
+    if (!clearPending) return;
+    clearPending = false;
+    std::memset(frame, 0, sizeof frame);
+}
 
 namespace {
 
@@ -21,6 +28,47 @@ inline uint32_t Multiply(uint32_t dst, uint32_t src) {
     uint32_t g = ((dst >> 8) & 0xff) * ((src >> 8) & 0xff) / 255;
     uint32_t b = (dst & 0xff) * (src & 0xff) / 255;
     return (r << 16) | (g << 8) | b;
+}
+
+// The row loops below are written for the vectoriser: no early exits, every store made.
+
+// Rows are short (16 pixels for a tile): copied inline, four pixels at a time, rather than
+// through a call to memcpy for each.
+void CopyRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(dst + i, src + i, 4 * sizeof(uint32_t));
+    for (; i < n; ++i) dst[i] = src[i];
+}
+
+void CopyRowUnkeyed(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
+    for (int i = 0; i < n; ++i) dst[i] = src[i] & 0xffffff;
+}
+
+void CopyRowKeyed(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
+    for (int i = 0; i < n; ++i) {
+        uint32_t p = src[i];
+        dst[i] = (p & KeyBit) != 0 ? dst[i] : p;
+    }
+}
+
+// `src` points at the source pixel of dst[0]; the source runs leftwards.
+void MirrorRowUnkeyed(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
+    for (int i = 0; i < n; ++i) dst[i] = src[-i] & 0xffffff;
+}
+
+void MirrorRowKeyed(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
+    for (int i = 0; i < n; ++i) {
+        uint32_t p = src[-i];
+        dst[i] = (p & KeyBit) != 0 ? dst[i] : p;
+    }
+}
+
+void MultiplyRow(uint32_t* dst, const uint32_t* src, int step, int n, bool keyed) {
+    for (int i = 0; i < n; ++i) {
+        uint32_t p = src[i * step];
+        if (keyed && (p & KeyBit) != 0) continue;
+        dst[i] = Multiply(dst[i], p & 0xffffff);
+    }
 }
 
 void DrawCell(int x, int y, int handle, int transparent, bool mirrored) {
@@ -33,21 +81,33 @@ void DrawCell(int x, int y, int handle, int transparent, bool mirrored) {
     int cx1 = std::min(cell->width, ScreenWidth - x);
     int cy1 = std::min(cell->height, ScreenHeight - y);
     if (cx0 >= cx1 || cy0 >= cy1) return;
-    bool keyed = transparent != 0;
+    // A cell without keyed pixels looks the same drawn either way: copy it.
+    bool keyed = transparent != 0 && !cell->opaque;
     bool multiply = blendMode == BlendMultiply;
+    bool coversScreen =
+        x + cx0 == 0 && y + cy0 == 0 && x + cx1 == ScreenWidth && y + cy1 == ScreenHeight;
+    if (coversScreen && !keyed && !multiply && target == frame) {
+        clearPending = false; // every pixel is about to be written
+    } else {
+        SettleFrame();
+    }
+    const int n = cx1 - cx0;
     for (int cy = cy0; cy < cy1; ++cy) {
-        const uint32_t* src =
+        const uint32_t* row =
             picture.pixels.data() + static_cast<ptrdiff_t>(cell->y + cy) * picture.width + cell->x;
-        uint32_t* dst = target + (y + cy) * ScreenWidth + x;
-        if (!mirrored && !keyed && !multiply) {
-            for (int cx = cx0; cx < cx1; ++cx) dst[cx] = src[cx] & 0xffffff;
-            continue;
-        }
-        for (int cx = cx0; cx < cx1; ++cx) {
-            uint32_t p = mirrored ? src[cell->width - 1 - cx] : src[cx];
-            if (keyed && (p & KeyBit) != 0) continue;
-            p &= 0xffffff;
-            dst[cx] = multiply ? Multiply(dst[cx], p) : p;
+        uint32_t* dst = target + (y + cy) * ScreenWidth + x + cx0;
+        // The source of dst[0]: column cx0, or its mirror image.
+        const uint32_t* src = mirrored ? row + (cell->width - 1 - cx0) : row + cx0;
+        if (multiply) {
+            MultiplyRow(dst, src, mirrored ? -1 : 1, n, keyed);
+        } else if (mirrored) {
+            keyed ? MirrorRowKeyed(dst, src, n) : MirrorRowUnkeyed(dst, src, n);
+        } else if (keyed) {
+            CopyRowKeyed(dst, src, n);
+        } else if (cell->opaque) {
+            CopyRow(dst, src, n); // stored without KeyBit: already 0x00RRGGBB
+        } else {
+            CopyRowUnkeyed(dst, src, n);
         }
     }
 }
@@ -65,6 +125,7 @@ void FillRect(int x1, int y1, int x2, int y2, uint32_t colour) {
     x2 = std::min(x2, ScreenWidth);
     y2 = std::min(y2, ScreenHeight);
     if (x1 >= x2 || y1 >= y2) return;
+    SettleFrame();
     for (int y = y1; y < y2; ++y) {
         uint32_t* row = target + y * ScreenWidth;
         for (int x = x1; x < x2; ++x) BlendPixel(&row[x], colour);
@@ -119,9 +180,11 @@ void SetDrawTarget(int) {
     // Drawing always goes to the framebuffer; PresentFrame shows it.
 }
 
+// The clear happens when something first draws over part of the frame; a picture covering the
+// whole screen (the backgrounds) makes it unnecessary.
 void ClearScreen() {
     if (noRaster) return;
-    std::memset(frame, 0, sizeof frame);
+    clearPending = true;
 }
 
 void DrawImage(int x, int y, int handle, int transparent) {
@@ -155,15 +218,17 @@ void SetBrightness(int, int, int) {
 }
 
 const uint32_t* FramePixels() {
+    SettleFrame();
     return frame;
 }
 
 bool WriteFramePng(const char* path) {
-    return path != nullptr && WritePng(path, frame, ScreenWidth, ScreenHeight);
+    return path != nullptr && WritePng(path, FramePixels(), ScreenWidth, ScreenHeight);
 }
 
 namespace kit {
 void ResetFramebuffer() {
+    clearPending = false;
     std::memset(frame, 0, sizeof frame);
     target = frame;
     blendMode = BlendNone;

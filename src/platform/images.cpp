@@ -53,9 +53,20 @@ int LoadPicture(const char* path) {
     return pictureCount++;
 }
 
+bool NoKeyedPixel(const Picture& picture, int x, int y, int w, int h) {
+    for (int row = y; row < y + h; ++row) {
+        const uint32_t* p = picture.pixels.data() + static_cast<ptrdiff_t>(row) * picture.width + x;
+        for (int i = 0; i < w; ++i) {
+            if ((p[i] & KeyBit) != 0) return false;
+        }
+    }
+    return true;
+}
+
 int AddCell(int picture, int x, int y, int w, int h) {
     if (cellCount >= MaxCells) return -1;
-    cells[cellCount] = Cell{picture, x, y, w, h};
+    bool opaque = NoKeyedPixel(pictures[picture], x, y, w, h);
+    cells[cellCount] = Cell{picture, x, y, w, h, opaque};
     return cellCount++;
 }
 

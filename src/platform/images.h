@@ -25,6 +25,7 @@ struct Cell {
     int y;
     int width;
     int height;
+    bool opaque; // no pixel with KeyBit: a transparent draw copies it like a plain one
 };
 
 extern std::array<Picture, MaxPictures> pictures;

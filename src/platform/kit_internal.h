@@ -17,6 +17,10 @@ extern uint32_t frame[PixelCount];
 extern uint32_t* target;
 // BlendNone or BlendMultiply, applied by every draw.
 extern int blendMode;
+// ClearScreen only asks for a black frame; the first draw that does not cover the whole screen
+// clears it (SettleFrame). Every reader and writer of `frame` settles it first.
+extern bool clearPending;
+void SettleFrame();
 
 // Loop passes seen since StartKit (each backend's ProcessWindowMessages counts them).
 extern int64_t passes;

@@ -295,6 +295,7 @@ void DrawMessageLog() {
 const uint32_t* ComposePresented() {
     static uint32_t presented[PixelCount];
     if (noRaster) return frame;
+    SettleFrame();
     std::memcpy(presented, frame, sizeof presented);
     DropExpiredNotices();
     if (logCount > 0) {
@@ -333,6 +334,7 @@ int TextWidth(const char* text, int byteCount) {
 
 void DrawText(int x, int y, const char* text, uint32_t colour) {
     if (text == nullptr || noRaster || !OpenFont()) return;
+    SettleFrame();
     DrawTextRun(x, y, text, text + std::strlen(text), colour);
 }
 
