@@ -96,43 +96,6 @@ TEST_F(EntryFolder, OptionFileIsReadThroughTheLineReader) {
     }
 }
 
-TEST(Pacing, ElapsedTimeAcrossTheClockWrap) {
-    struct Case {
-        int32_t start, now, elapsed;
-    };
-    const Case cases[] = {
-        {100, 116, 16},     {0x7FFFFFF8, 8, 16}, // wrapped during the frame
-        {0x7FFFFFFF, 0, 1}, {0x7FFFFFF0, 0x7FFFFFF0, 0},
-        {5, 4, 0x7FFFFFFF}, // a clock running backwards never stalls the loop
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ElapsedMs(c.start, c.now), c.elapsed) << c.start << " -> " << c.now;
-    }
-}
-
-TEST(Pacing, SleepsAllButTheLastMillisecond) {
-    struct Case {
-        int32_t elapsed, sleep;
-    };
-    const Case cases[] = {{0, 15}, {5, 10}, {14, 1}, {15, 0}, {16, 0}, {40, 0}};
-    for (const Case& c : cases) EXPECT_EQ(PacingSleepMs(c.elapsed), c.sleep) << c.elapsed;
-
-    // A frame that began just before the wrap: sleeping as told and then watching the clock
-    // ends it exactly 16 ms after its start.
-    int32_t start = 0x7FFFFFFA;
-    int32_t now = start;
-    int32_t slept = 0;
-    while (ElapsedMs(start, now) < FrameMs) {
-        int32_t sleep = PacingSleepMs(ElapsedMs(start, now));
-        slept += sleep;
-        now = static_cast<int32_t>((static_cast<uint32_t>(now) + (sleep > 0 ? sleep : 1)) &
-                                   0x7FFFFFFFu);
-    }
-    EXPECT_EQ(ElapsedMs(start, now), 16);
-    EXPECT_EQ(now, 10);
-    EXPECT_EQ(slept, 15);
-}
-
 TEST_F(EntryFolder, SceneOutsideTheTableRunsNothingButFramesGoOn) {
     StartHeadless("", 3, "shot.png", 2);
     Scene = static_cast<SceneId>(20);

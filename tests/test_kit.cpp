@@ -1,6 +1,7 @@
 // The game kit in its headless backend: data files, the generator, the framebuffer, the pad
 // script and virtual clock, and virtual sound playback.
 #include "platform/kit.h"
+#include "platform/kit_internal.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -642,7 +643,9 @@ TEST_F(KitTest, VirtualClockAdvancesSixteenPerPassAndSeedsTheGenerator) {
     EXPECT_EQ(NowMs(), 1016);
     for (int i = 0; i < 10; ++i) ProcessWindowMessages();
     EXPECT_EQ(NowMs(), 1000 + 16 * 11);
+    EXPECT_EQ(NowUs(), int64_t{1000 + 16 * 11} * 1000);
     SleepMs(5000);
+    SleepUntilUs(NowUs() + 5000000);
     EXPECT_EQ(NowMs(), 1000 + 16 * 11) << "sleeping takes no virtual time";
     EndKit();
 
@@ -651,8 +654,24 @@ TEST_F(KitTest, VirtualClockAdvancesSixteenPerPassAndSeedsTheGenerator) {
     ProcessWindowMessages();
     ProcessWindowMessages();
     EXPECT_EQ(NowMs(), 0);
+    EXPECT_EQ(NowUs(), int64_t{0x80000000} * 1000) << "the pacing clock does not wrap";
     ProcessWindowMessages();
     EXPECT_EQ(NowMs(), 0x10) << "31-bit wrap";
+}
+
+// The window's frame pacing sleeps on the real clock to an absolute time: it never wakes
+// before it, and a time already past does not wait.
+TEST(RealClock, SleepsUntilTheDeadlineAndNeverWakesBeforeIt) {
+    for (int64_t wait : {0, 1, 999, 2500, 16000}) {
+        const int64_t deadline = kit::MonotonicUs() + wait;
+        kit::SleepUntilMonotonicUs(deadline);
+        EXPECT_GE(kit::MonotonicUs(), deadline) << wait << " us";
+    }
+    const int64_t before = kit::MonotonicUs();
+    kit::SleepUntilMonotonicUs(before - 1000000);
+    kit::SleepUntilMonotonicUs(0);
+    EXPECT_GE(kit::MonotonicUs(), before)
+        << "a past deadline returns and the clock never goes back";
 }
 
 TEST_F(KitTest, ShotsShowThePresentedPassWithTheMessageLog) {

@@ -75,8 +75,16 @@ int32_t NowMs() {
     return backend->nowMs();
 }
 
+int64_t NowUs() {
+    return backend->nowUs();
+}
+
 void SleepMs(int ms) {
     backend->sleepMs(ms);
+}
+
+void SleepUntilUs(int64_t deadline) {
+    backend->sleepUntilUs(deadline);
 }
 
 void HoldMessages() {

@@ -33,8 +33,13 @@ void ClearScreen();
 void PresentFrame();
 // Milliseconds, 31 bits, wrapping to 0; only differences are meaningful.
 int32_t NowMs();
+// The same clock in microseconds, never wrapping: for the frame pacing.
+int64_t NowUs();
 // Sleeps about ms milliseconds (the headless backend returns at once).
 void SleepMs(int ms);
+// Sleeps until NowUs() reaches `deadline`, without spinning; returns at once when it has
+// passed, and always when headless (the virtual clock never waits).
+void SleepUntilUs(int64_t deadline);
 
 // ---- Input ----
 constexpr int KeyEscape = 1;

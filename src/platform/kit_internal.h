@@ -38,7 +38,9 @@ struct Backend {
     int (*processMessages)(); // one loop pass: 0 running, -1 over
     void (*present)();        // shows the finished frame
     int32_t (*nowMs)();
+    int64_t (*nowUs)();
     void (*sleepMs)(int ms);
+    void (*sleepUntilUs)(int64_t deadline);
     void (*holdMessages)(); // between StartKit and EndKit only
     int (*escapeDown)();
     int32_t (*readPad)();
@@ -59,6 +61,11 @@ struct WindowSettings {
     int modeHeight;
 };
 extern WindowSettings windowSettings;
+
+// The real clock (clock.cpp): monotonic microseconds since an arbitrary start (boot, on Linux),
+// and a sleep until an absolute time on it, without spinning.
+int64_t MonotonicUs();
+void SleepUntilMonotonicUs(int64_t deadline);
 
 // Drawing helpers shared by text and the message overlay.
 void BlendPixel(uint32_t* dst, uint32_t colour);

@@ -54,16 +54,6 @@ constexpr std::array<SceneHandler, 13> sceneHandlers = {
 static_assert(sceneHandlers.size() == static_cast<size_t>(SceneId::Quit),
               "one handler for every scene before Quit");
 
-// Sleeps through most of the frame and watches the clock for the rest.
-void WaitForFrameEnd() {
-    for (;;) {
-        int32_t elapsed = ElapsedMs(frameStartMs, NowMs());
-        if (elapsed >= FrameMs) return;
-        int32_t sleep = PacingSleepMs(elapsed);
-        if (sleep > 0) SleepMs(sleep);
-    }
-}
-
 // A replay path that does not fit is refused rather than cut to another file's name.
 bool TakeReplayPath(const char* path) {
     if (path == nullptr) return true;
@@ -101,16 +91,6 @@ void RunScene() {
     auto index = static_cast<int32_t>(Scene);
     if (index < 0 || index >= static_cast<int32_t>(sceneHandlers.size())) return;
     sceneHandlers[static_cast<size_t>(index)]();
-}
-
-int32_t ElapsedMs(int32_t start, int32_t now) {
-    return static_cast<int32_t>((static_cast<uint32_t>(now) - static_cast<uint32_t>(start)) &
-                                0x7fffffffu);
-}
-
-int32_t PacingSleepMs(int32_t elapsed) {
-    int32_t sleep = FrameMs - PacingSpinMs - elapsed;
-    return sleep > 0 ? sleep : 0;
 }
 
 DisplaySettings DisplaySettingsFromLines(const char* line1, const char* line2) {
@@ -160,6 +140,9 @@ void RunMainLoop() {
         if (ProcessWindowMessages() != 0) break;
         if (IsKeyDown(KeyEscape) != 0) break;
         frameStartMs = NowMs();
+        // The frame ends 16 ms after its start on the microsecond clock: a sleep to that
+        // absolute time, so the frame is never shorter, whatever its work took.
+        const int64_t frameEndUs = NowUs() + int64_t{FrameMs} * 1000;
         ClearScreen();
 
         bool wasPlay = Scene == SceneId::Play;
@@ -170,7 +153,7 @@ void RunMainLoop() {
         if (Scene == SceneId::Quit) break;
         PresentFrame();
         // Headless, the clock is virtual and advances by itself: never wait.
-        if (!headless) WaitForFrameEnd();
+        if (!headless) SleepUntilUs(frameEndUs);
     }
 }
 

@@ -10,15 +10,8 @@ int GameMain(int argc, char** argv);
 void RunMainLoop();
 // Calls the handler of the current scene, as one pass of the loop does.
 void RunScene();
-// Milliseconds from start to now on the 31-bit wrapping clock.
-int32_t ElapsedMs(int32_t start, int32_t now);
-
 // A frame lasts at least this long.
 constexpr int32_t FrameMs = 16;
-// The last part of a frame is waited out on the clock: a sleep may overshoot.
-constexpr int32_t PacingSpinMs = 1;
-// How long to sleep when `elapsed` ms of the frame have passed (0: spin or go on).
-int32_t PacingSleepMs(int32_t elapsed);
 
 // The display choice of option.ini.
 struct DisplaySettings {

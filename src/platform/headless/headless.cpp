@@ -174,13 +174,22 @@ int ProcessMessages() {
     return 0;
 }
 
+// Virtual milliseconds since the clock's start, unwrapped.
+int64_t VirtualMs() {
+    return static_cast<int64_t>(clockStart) + 16 * std::max<int64_t>(0, passes - 1);
+}
+
 int32_t Now() {
-    int64_t elapsed = 16 * std::max<int64_t>(0, passes - 1);
-    return static_cast<int32_t>((static_cast<int64_t>(clockStart) + elapsed) & 0x7fffffff);
+    return static_cast<int32_t>(VirtualMs() & 0x7fffffff);
+}
+
+int64_t NowMicro() {
+    return VirtualMs() * 1000;
 }
 
 // The clock is virtual: sleeping takes no time.
 void Sleep(int) {}
+void SleepUntil(int64_t) {}
 
 // Nobody is watching: the messages went to standard error as well.
 void HoldMessages() {}
@@ -204,7 +213,9 @@ extern const Backend headlessBackend = {
     .processMessages = ProcessMessages,
     .present = TakeShots,
     .nowMs = Now,
+    .nowUs = NowMicro,
     .sleepMs = Sleep,
+    .sleepUntilUs = SleepUntil,
     .holdMessages = HoldMessages,
     .escapeDown = EscapeDown,
     .readPad = Pad,

@@ -237,8 +237,10 @@ void PresentComposed() {
     Present(ComposePresented());
 }
 
+// Milliseconds of the monotonic clock (since boot on Linux), as the pacing's microseconds see
+// them: a frame that lasts 16000 us on one lasts at least 16 ms on the other.
 int32_t Now() {
-    return static_cast<int32_t>(SDL_GetTicks() & 0x7fffffffu);
+    return static_cast<int32_t>((MonotonicUs() / 1000) & 0x7fffffff);
 }
 
 void Sleep(int ms) {
@@ -272,7 +274,9 @@ const Backend sdlBackend = {
     .processMessages = ProcessMessages,
     .present = PresentComposed,
     .nowMs = Now,
+    .nowUs = MonotonicUs,
     .sleepMs = Sleep,
+    .sleepUntilUs = SleepUntilMonotonicUs,
     .holdMessages = HoldMessages,
     .escapeDown = EscapeDown,
     .readPad = SdlPad,
