@@ -83,6 +83,8 @@ TEST(CommandLine, BadFlagsAreRefused) {
         {"-x"},
         {"12.rep", "13.rep"}, // the desktop game plays one replay
         {"a.txt", "b.rep"},
+        {"--verbose", "12.rep", "13.rep"},
+        {"--verbose", "--frames", "10"},
     };
     for (const auto& list : cases) {
         Args args(list);
@@ -113,6 +115,8 @@ TEST(CommandLine, HeadlessOptionsReachTheKitConfiguration) {
     EXPECT_TRUE(options.kit.noRaster);
     EXPECT_STREQ(options.replayPath, "12.rep");
 
+    EXPECT_FALSE(options.verbose);
+
     Args plain({"--headless"});
     ASSERT_EQ(Parse(plain, options), CommandLine::Run);
     EXPECT_EQ(options.kit.frames, 1000000);
@@ -124,18 +128,24 @@ TEST(CommandLine, DesktopTakesOnlyAFirstArgumentContainingDotRep) {
     struct Case {
         std::vector<const char*> words;
         const char* replay;
+        bool verbose;
     };
     const Case cases[] = {
-        {{"12.rep"}, "12.rep"},
-        {{"replay.txt"}, nullptr},
-        {{"old.rep.d/notes"}, "old.rep.d/notes"}, // a substring test
-        {{}, nullptr},
+        {{"12.rep"}, "12.rep", false},
+        {{"replay.txt"}, nullptr, false},
+        {{"old.rep.d/notes"}, "old.rep.d/notes", false}, // a substring test
+        {{}, nullptr, false},
+        // --verbose is no argument: the replay is still the first one.
+        {{"--verbose", "12.rep"}, "12.rep", true},
+        {{"12.rep", "--verbose"}, "12.rep", true},
+        {{"--verbose"}, nullptr, true},
     };
     for (const Case& c : cases) {
         Args args(c.words);
         RunnerOptions options;
         ASSERT_EQ(Parse(args, options), CommandLine::Run);
         EXPECT_FALSE(options.headless);
+        EXPECT_EQ(options.verbose, c.verbose);
         if (c.replay == nullptr) {
             EXPECT_EQ(options.replayPath, nullptr);
         } else {
@@ -377,6 +387,18 @@ TEST_F(RunnerProgram, HeadlessRunPrintsTheSummaryAndWritesTheShot) {
     EXPECT_EQ(Field(Lines(again.out).at(0), "stateHash"), hash);
     ProgramRun otherClock = Start("--headless --frames 100 --clock 5000");
     EXPECT_NE(Field(Lines(otherClock.out).at(0), "stateHash"), hash);
+}
+
+// --verbose says on standard error how frames are shown and when the first one was; the run
+// and its summary are the same.
+TEST_F(RunnerProgram, VerboseSaysHowFramesAreShownAndChangesNothingElse) {
+    ProgramRun quiet = Start("--headless --frames 50");
+    ProgramRun run = Start("--headless --verbose --frames 50");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, quiet.out);
+    EXPECT_NE(run.err.find("headless: no window"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("first frame shown"), std::string::npos) << run.err;
+    EXPECT_EQ(quiet.err.find("first frame shown"), std::string::npos) << quiet.err;
 }
 
 TEST_F(RunnerProgram, ReplayIsTracedFrameByFrameUntilItEnds) {

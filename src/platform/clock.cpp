@@ -6,6 +6,10 @@
 #include <thread>
 #include <time.h>
 
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
 namespace kit {
 
 #if defined(CLOCK_MONOTONIC) && defined(TIMER_ABSTIME)
@@ -17,6 +21,11 @@ int64_t MonotonicUs() {
 }
 
 void SleepUntilMonotonicUs(int64_t deadline) {
+#if defined(__linux__) && defined(PR_SET_TIMERSLACK)
+    // Linux may wake a sleeper up to 50 us late to batch timers; a frame is worth more.
+    static const bool exact = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+    (void)exact;
+#endif
     timespec until{};
     until.tv_sec = static_cast<time_t>(deadline / 1000000);
     until.tv_nsec = static_cast<long>(deadline % 1000000) * 1000;

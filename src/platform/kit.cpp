@@ -2,11 +2,15 @@
 // active backend (headless by default, SDL once the game picks it).
 #include "platform/kit_internal.h"
 
+#include <cstdio>
+#include <ctime>
+
 namespace kit {
 
 int64_t passes = 0;
 bool started = false;
 bool noRaster = false;
+bool verbose = false;
 const Backend* backend = &headlessBackend;
 WindowSettings windowSettings = {"Grandulo", false, 1.0, false, ScreenWidth, ScreenHeight};
 
@@ -67,8 +71,26 @@ int ProcessWindowMessages() {
     return backend->processMessages();
 }
 
+namespace {
+
+// Taken when the program is loaded, before main: the start of the start-up.
+const int64_t loadedUs = MonotonicUs();
+bool shownOnce = false;
+
+} // namespace
+
+void SetKitVerbose(int on) {
+    verbose = on != 0;
+}
+
 void PresentFrame() {
     backend->present();
+    if (verbose && !shownOnce) {
+        shownOnce = true;
+        std::fprintf(stderr, "grandulo: first frame shown %.3f s after start (%.3f s of CPU)\n",
+                     static_cast<double>(MonotonicUs() - loadedUs) / 1e6,
+                     static_cast<double>(std::clock()) / CLOCKS_PER_SEC);
+    }
 }
 
 int32_t NowMs() {

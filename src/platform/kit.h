@@ -140,6 +140,8 @@ int Random(int max);
 // The window, real clock, keyboard, joypads and sound device over SDL2; only in programs that
 // link the SDL backend (the game).
 void UseSdlKit();
+// Says on standard error how frames are shown and how long the first one took (--verbose).
+void SetKitVerbose(int on);
 
 // ---- Headless backend (the test and tool runner) ----
 constexpr int MaxShots = 64;

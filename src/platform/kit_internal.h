@@ -26,6 +26,8 @@ void SettleFrame();
 extern int64_t passes;
 // Between StartKit and EndKit.
 extern bool started;
+// --verbose: the backends say what they chose, and the first frame how long it took.
+extern bool verbose;
 // Set by the headless runner's --no-raster: drawing keeps its effects but skips pixel work.
 extern bool noRaster;
 

@@ -165,6 +165,7 @@ int GameMain(int argc, char** argv) {
     case CommandLine::Run: break;
     }
     if (options.headless && !UseHeadless(options.kit)) return UsageExitStatus;
+    if (options.verbose) SetKitVerbose(1);
     if (options.tracePath != nullptr && !OpenTrace(options.tracePath)) {
         std::fprintf(stderr, "grandulo: cannot write the trace %s\n", options.tracePath);
         return UsageExitStatus;

@@ -38,7 +38,7 @@ bool ParseHeadless(int argc, char** argv, RunnerOptions& options) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         bool hasValue = i + 1 < argc;
-        if (Is(arg, "--headless")) {
+        if (Is(arg, "--headless") || Is(arg, "--verbose")) {
             continue;
         } else if (Is(arg, "--no-raster")) {
             kit.noRaster = true;
@@ -126,9 +126,10 @@ struct Line {
 } // namespace
 
 void PrintUsage(std::FILE* out) {
-    std::fprintf(out, "usage: grandulo [REPLAY.rep]\n"
+    std::fprintf(out, "usage: grandulo [--verbose] [REPLAY.rep]\n"
                       "       grandulo --headless [--frames N] [--pad FILE] [--shot N:PATH]...\n"
-                      "                [--trace PATH] [--clock MS] [--no-raster] [REPLAY.rep]\n"
+                      "                [--trace PATH] [--clock MS] [--no-raster] [--verbose]\n"
+                      "                [REPLAY.rep]\n"
                       "       grandulo -h | --help | -v | --version\n"
                       "\n"
                       "  --headless   no window, no sound device, a clock advancing 16 ms a pass\n"
@@ -137,7 +138,9 @@ void PrintUsage(std::FILE* out) {
                       "  --shot N:PATH  write the picture of pass N (from 1) as a PNG\n"
                       "  --trace PATH   one JSON line per Play frame\n"
                       "  --clock MS   starting value of the clock (default 0)\n"
-                      "  --no-raster  skip pixel work\n");
+                      "  --no-raster  skip pixel work\n"
+                      "  --verbose    say how frames are shown (GRANDULO_PRESENT=gpu or software\n"
+                      "               forces the window's choice) and when the first one was\n");
 }
 
 CommandLine ParseCommandLine(int argc, char** argv, RunnerOptions& options) {
@@ -152,23 +155,29 @@ CommandLine ParseCommandLine(int argc, char** argv, RunnerOptions& options) {
             return CommandLine::Done;
         }
         if (Is(argv[i], "--headless")) options.headless = true;
+        if (Is(argv[i], "--verbose")) options.verbose = true;
     }
     bool ok = true;
     if (options.headless) {
         ok = ParseHeadless(argc, argv, options);
     } else if (argc > 1) {
         // The desktop game takes one optional replay file (a first argument without ".rep" is
-        // ignored); any option, or a second argument, is a mistake worth saying.
+        // ignored) and --verbose; any other option, or a second argument, is a mistake worth
+        // saying.
+        const char* first = nullptr;
         for (int i = 1; i < argc && ok; ++i) {
+            if (Is(argv[i], "--verbose")) continue;
             if (argv[i][0] == '-' && argv[i][1] != '\0') {
                 ok = Complain(argv[i][1] == '-' ? "unknown option (runner flags need --headless)"
                                                 : "unknown option",
                               argv[i]);
-            } else if (i > 1) {
+            } else if (first != nullptr) {
                 ok = Complain("only one replay file can be played", argv[i]);
+            } else {
+                first = argv[i];
             }
         }
-        if (ok && IsReplayName(argv[1])) options.replayPath = argv[1];
+        if (ok && first != nullptr && IsReplayName(first)) options.replayPath = first;
     }
     if (!ok) {
         PrintUsage(stderr);

@@ -13,6 +13,7 @@ struct RunnerOptions {
     // The replay to play: the first argument (or, headless, the one positional argument)
     // when it contains ".rep".
     const char* replayPath = nullptr;
+    bool verbose = false; // the kit says how it shows frames, and when the first one was
 };
 
 enum class CommandLine {

@@ -163,6 +163,7 @@ void TakeShots() {
 }
 
 int Start() {
+    if (verbose) std::fprintf(stderr, "grandulo: headless: no window, frames shown nowhere\n");
     return 0;
 }
 

@@ -17,8 +17,6 @@ namespace {
 
 bool windowClosed = false;
 SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;
 
 // The largest window that fits the usable desktop: the requested scale, lowered in whole
 // steps, never below 1x the base display.
@@ -45,52 +43,44 @@ void SetWindowIcon() {
 }
 
 bool OpenWindow() {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     // The base display: 640 x 480 showing every frame doubled, or the logical screen itself.
     const WindowSettings& ws = windowSettings;
     bool large =
         ws.doubleSize && ws.modeWidth >= ScreenWidth * 2 && ws.modeHeight >= ScreenHeight * 2;
-    int baseWidth = large ? ScreenWidth * 2 : ScreenWidth;
-    int baseHeight = large ? ScreenHeight * 2 : ScreenHeight;
-    int width = baseWidth;
-    int height = baseHeight;
-    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    WindowRecipe recipe{ws.title,
+                        0,
+                        0,
+                        SDL_WINDOW_ALLOW_HIGHDPI,
+                        large ? ScreenWidth * 2 : ScreenWidth,
+                        large ? ScreenHeight * 2 : ScreenHeight};
+    recipe.width = recipe.baseWidth;
+    recipe.height = recipe.baseHeight;
     if (ws.windowed) {
-        flags |= SDL_WINDOW_RESIZABLE; // the picture keeps its shape, letterboxed
-        WindowSize(baseWidth, baseHeight, &width, &height);
+        recipe.flags |= SDL_WINDOW_RESIZABLE; // the picture keeps its shape, letterboxed
+        WindowSize(recipe.baseWidth, recipe.baseHeight, &recipe.width, &recipe.height);
     } else {
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        recipe.flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    window = SDL_CreateWindow(ws.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                              height, flags);
+    const char* how = "";
+    char why[256];
+    window = OpenPresentation(recipe, &how, why, sizeof why);
     if (window == nullptr) return false;
     SetWindowIcon();
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer == nullptr) return false;
-    // Keeps the aspect ratio, centred, black bars where the shape differs.
-    SDL_RenderSetLogicalSize(renderer, baseWidth, baseHeight);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                ScreenWidth, ScreenHeight);
-    return texture != nullptr;
+    if (verbose) {
+        std::fprintf(stderr, "grandulo: %s video, frames shown through %s (%s)\n",
+                     SDL_GetCurrentVideoDriver(), how, why);
+    }
+    return true;
 }
 
 void CloseWindow() {
-    if (texture != nullptr) SDL_DestroyTexture(texture);
-    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    ClosePresentation();
     if (window != nullptr) SDL_DestroyWindow(window);
-    texture = nullptr;
-    renderer = nullptr;
     window = nullptr;
 }
 
 void Present(const uint32_t* pixels) {
-    if (renderer == nullptr) return;
-    SDL_UpdateTexture(texture, nullptr, pixels, ScreenWidth * static_cast<int>(sizeof(uint32_t)));
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
+    PresentPixels(pixels);
 }
 
 // Alt+Enter and F11: between the window and the whole screen (the game never knows).
@@ -178,6 +168,7 @@ bool PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         if (event.type == SDL_QUIT) windowClosed = true;
+        PresentationEvent(event);
         if (event.type == SDL_KEYDOWN) WindowKey(event.key);
         if (event.type == SDL_KEYDOWN && event.key.repeat == 0) pressed = true;
         if (event.type == SDL_CONTROLLERBUTTONDOWN || event.type == SDL_JOYBUTTONDOWN) {

@@ -3,9 +3,31 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kit {
+
+// Presentation (present.cpp): SDL's GPU renderer when OpenGL runs on a graphics chip, else
+// the frame scaled straight into the window surface. GRANDULO_PRESENT=gpu or =software forces
+// either.
+struct WindowRecipe {
+    const char* title;
+    int width;
+    int height;
+    Uint32 flags;
+    int baseWidth; // the display the picture is fitted to (320 x 240 or 640 x 480)
+    int baseHeight;
+};
+// Opens the window and what shows frames in it; nullptr when either fails. `how` and `why` say
+// what was chosen and why, for --verbose.
+SDL_Window* OpenPresentation(const WindowRecipe& recipe, const char** how, char* why,
+                             size_t whySize);
+void ClosePresentation();
+// Shows 320 x 240 pixels, 0x00RRGGBB, fitted to the window and letterboxed.
+void PresentPixels(const uint32_t* pixels);
+// Window events that call for the whole window to be painted again.
+void PresentationEvent(const SDL_Event& event);
 
 // Input: keyboard and joypad 1.
 void OpenInput();
