@@ -33,7 +33,7 @@ deps:
 
 build: deps
 	@$(CONFIGURE) -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRANDULO_TESTS=OFF \
-	  -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX) > /dev/null
 	@cmake --build build -j $(JOBS) -- $(QUIET)
 
 play: build
@@ -67,7 +67,7 @@ uninstall:
 # A Debian package of an optimised build installed under /usr: build/package/grandulo_*.deb.
 package: deps
 	@$(CONFIGURE) -B build/package -DCMAKE_BUILD_TYPE=Release -DGRANDULO_TESTS=OFF \
-	  -DCMAKE_INSTALL_PREFIX=/usr
+	  -DCMAKE_INSTALL_PREFIX=/usr > /dev/null
 	@cmake --build build/package -j $(JOBS) -- $(QUIET)
 	cd build/package && cpack -G DEB
 	@ls build/package/grandulo_*.deb

@@ -99,7 +99,7 @@ int64_t titleRestorePass = 0;
 
 void SayInTitle(const char* text) {
     if (window == nullptr) return;
-    char title[1200];
+    char title[sizeof windowSettings.title + 1400];
     std::snprintf(title, sizeof title, "%s - %s", windowSettings.title, text);
     SDL_SetWindowTitle(window, title);
     titleRestorePass = passes + 180;
