@@ -498,6 +498,35 @@ TEST_F(KitTest, MultiplyBlendScalesEveryChannel) {
     EXPECT_EQ(At(0, 0), MakeColor(9, 9, 9)) << "plain drawing again";
 }
 
+// A multiplied box gives every channel value times the box's channel / 255, truncated, for all
+// 256 x 256 pairs: the lost-life flash (channels 0 or 255) and the fades (greys) alike.
+TEST_F(KitTest, MultipliedBoxesTruncateEveryChannelProduct) {
+    const uint32_t colours[] = {MakeColor(255, 0, 0),     MakeColor(128, 128, 128),
+                                MakeColor(1, 254, 200),   MakeColor(0, 0, 0),
+                                MakeColor(255, 255, 255), MakeColor(37, 99, 171)};
+    for (uint32_t colour : colours) {
+        // Every channel value 0..255 in every column, a different mix of them in every row.
+        SetBlend(BlendNone, 0);
+        for (int y = 0; y < ScreenHeight; ++y) {
+            for (int x = 0; x < ScreenWidth; ++x) {
+                DrawFilledBox(x, y, x + 1, y + 1,
+                              MakeColor(x & 255, (x + y) & 255, (x * 7 + y * 3) & 255), 1);
+            }
+        }
+        SetBlend(BlendMultiply, 255);
+        DrawFilledBox(0, 0, ScreenWidth, ScreenHeight, colour, 1);
+        SetBlend(BlendNone, 0);
+        const uint32_t cr = colour >> 16, cg = (colour >> 8) & 0xff, cb = colour & 0xff;
+        for (int y = 0; y < ScreenHeight; ++y) {
+            for (int x = 0; x < ScreenWidth; ++x) {
+                const uint32_t r = x & 255, g = (x + y) & 255, b = (x * 7 + y * 3) & 255;
+                ASSERT_EQ(At(x, y), MakeColor(r * cr / 255, g * cg / 255, b * cb / 255))
+                    << std::hex << "colour " << colour << " at " << std::dec << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(KitTest, BoxesCoverUpToButNotIncludingTheirRightAndBottomEdges) {
     const uint32_t c = 0xabcdef;
     FillScreen(0);

@@ -32,19 +32,24 @@ inline uint32_t Multiply(uint32_t dst, uint32_t src) {
 
 // The row loops below are written for the vectoriser: no early exits, every store made.
 
-// Rows are short (16 pixels for a tile): copied inline, four pixels at a time, rather than
-// through a call to memcpy for each.
-void CopyRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
+// Short rows (16 pixels for a tile) are copied inline, four pixels at a time, rather than
+// through a call to memcpy for each; long ones (the backgrounds) by memcpy, which uses the
+// widest moves the processor has.
+inline void CopyRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
+    if (n >= 64) {
+        std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(uint32_t));
+        return;
+    }
     int i = 0;
     for (; i + 4 <= n; i += 4) std::memcpy(dst + i, src + i, 4 * sizeof(uint32_t));
     for (; i < n; ++i) dst[i] = src[i];
 }
 
-void CopyRowUnkeyed(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
+inline void CopyRowUnkeyed(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
     for (int i = 0; i < n; ++i) dst[i] = src[i] & 0xffffff;
 }
 
-void CopyRowKeyed(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
+inline void CopyRowKeyed(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
     for (int i = 0; i < n; ++i) {
         uint32_t p = src[i];
         dst[i] = (p & KeyBit) != 0 ? dst[i] : p;
@@ -52,11 +57,11 @@ void CopyRowKeyed(uint32_t* __restrict dst, const uint32_t* __restrict src, int 
 }
 
 // `src` points at the source pixel of dst[0]; the source runs leftwards.
-void MirrorRowUnkeyed(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
+inline void MirrorRowUnkeyed(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
     for (int i = 0; i < n; ++i) dst[i] = src[-i] & 0xffffff;
 }
 
-void MirrorRowKeyed(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
+inline void MirrorRowKeyed(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
     for (int i = 0; i < n; ++i) {
         uint32_t p = src[-i];
         dst[i] = (p & KeyBit) != 0 ? dst[i] : p;
@@ -68,6 +73,41 @@ void MultiplyRow(uint32_t* dst, const uint32_t* src, int step, int n, bool keyed
         uint32_t p = src[i * step];
         if (keyed && (p & KeyBit) != 0) continue;
         dst[i] = Multiply(dst[i], p & 0xffffff);
+    }
+}
+
+// Runs a row operation over the visible rows. Whole tiles are most of what is drawn: with
+// their width a constant, the compiler unrolls the row into a few vector moves.
+template <typename RowOp>
+inline void ForEachRow(uint32_t* dst, const uint32_t* src, ptrdiff_t stride, int rows, int n,
+                       RowOp op) {
+    if (n == 16) {
+        for (int r = 0; r < rows; ++r, dst += ScreenWidth, src += stride) op(dst, src, 16);
+    } else {
+        for (int r = 0; r < rows; ++r, dst += ScreenWidth, src += stride) op(dst, src, n);
+    }
+}
+
+void FillRow(uint32_t* row, int n, uint32_t colour) {
+    for (int i = 0; i < n; ++i) row[i] = colour;
+}
+
+void MaskRow(uint32_t* row, int n, uint32_t mask) {
+    for (int i = 0; i < n; ++i) row[i] &= mask;
+}
+
+// Multiply by a constant colour; t / 255 for t = 0..65025 is exactly (t + 1 + (t >> 8)) >> 8,
+// which the vectoriser handles where a division would stop it.
+void MultiplyFillRow(uint32_t* row, int n, uint32_t r, uint32_t g, uint32_t b) {
+    for (int i = 0; i < n; ++i) {
+        uint32_t d = row[i];
+        uint32_t tr = ((d >> 16) & 0xff) * r;
+        uint32_t tg = ((d >> 8) & 0xff) * g;
+        uint32_t tb = (d & 0xff) * b;
+        tr = (tr + 1 + (tr >> 8)) >> 8;
+        tg = (tg + 1 + (tg >> 8)) >> 8;
+        tb = (tb + 1 + (tb >> 8)) >> 8;
+        row[i] = (tr << 16) | (tg << 8) | tb;
     }
 }
 
@@ -92,23 +132,27 @@ void DrawCell(int x, int y, int handle, int transparent, bool mirrored) {
         SettleFrame();
     }
     const int n = cx1 - cx0;
-    for (int cy = cy0; cy < cy1; ++cy) {
-        const uint32_t* row =
-            picture.pixels.data() + static_cast<ptrdiff_t>(cell->y + cy) * picture.width + cell->x;
-        uint32_t* dst = target + (y + cy) * ScreenWidth + x + cx0;
-        // The source of dst[0]: column cx0, or its mirror image.
-        const uint32_t* src = mirrored ? row + (cell->width - 1 - cx0) : row + cx0;
-        if (multiply) {
-            MultiplyRow(dst, src, mirrored ? -1 : 1, n, keyed);
-        } else if (mirrored) {
-            keyed ? MirrorRowKeyed(dst, src, n) : MirrorRowUnkeyed(dst, src, n);
-        } else if (keyed) {
-            CopyRowKeyed(dst, src, n);
-        } else if (cell->opaque) {
-            CopyRow(dst, src, n); // stored without KeyBit: already 0x00RRGGBB
-        } else {
-            CopyRowUnkeyed(dst, src, n);
-        }
+    const ptrdiff_t stride = picture.width;
+    const uint32_t* row = picture.pixels.data() + (cell->y + cy0) * stride + cell->x;
+    uint32_t* dst = target + (y + cy0) * ScreenWidth + x + cx0;
+    // The source of dst[0]: column cx0, or its mirror image.
+    const uint32_t* src = mirrored ? row + (cell->width - 1 - cx0) : row + cx0;
+    const int rows = cy1 - cy0;
+    if (multiply) {
+        const int step = mirrored ? -1 : 1;
+        ForEachRow(dst, src, stride, rows, n, [step, keyed](uint32_t* d, const uint32_t* s, int w) {
+            MultiplyRow(d, s, step, w, keyed);
+        });
+    } else if (mirrored && keyed) {
+        ForEachRow(dst, src, stride, rows, n, MirrorRowKeyed);
+    } else if (mirrored) {
+        ForEachRow(dst, src, stride, rows, n, MirrorRowUnkeyed);
+    } else if (keyed) {
+        ForEachRow(dst, src, stride, rows, n, CopyRowKeyed);
+    } else if (cell->opaque) {
+        ForEachRow(dst, src, stride, rows, n, CopyRow); // stored without KeyBit: 0x00RRGGBB
+    } else {
+        ForEachRow(dst, src, stride, rows, n, CopyRowUnkeyed);
     }
 }
 
@@ -126,9 +170,19 @@ void FillRect(int x1, int y1, int x2, int y2, uint32_t colour) {
     y2 = std::min(y2, ScreenHeight);
     if (x1 >= x2 || y1 >= y2) return;
     SettleFrame();
+    const int n = x2 - x1;
+    if (blendMode != BlendMultiply) {
+        for (int y = y1; y < y2; ++y) FillRow(target + y * ScreenWidth + x1, n, colour & 0xffffff);
+        return;
+    }
+    const uint32_t r = (colour >> 16) & 0xff;
+    const uint32_t g = (colour >> 8) & 0xff;
+    const uint32_t b = colour & 0xff;
+    // Channels multiplied by 0 or 255 are cleared or kept: a mask (the red flash of a lost life).
+    const bool masks = (r == 0 || r == 255) && (g == 0 || g == 255) && (b == 0 || b == 255);
     for (int y = y1; y < y2; ++y) {
-        uint32_t* row = target + y * ScreenWidth;
-        for (int x = x1; x < x2; ++x) BlendPixel(&row[x], colour);
+        uint32_t* row = target + y * ScreenWidth + x1;
+        masks ? MaskRow(row, n, colour & 0xffffff) : MultiplyFillRow(row, n, r, g, b);
     }
 }
 
