@@ -30,10 +30,20 @@ namespace {
 constexpr size_t RepeatedFrames = 3000;
 constexpr uint32_t HourFrames = ReplayCapacity - 1; // playback reads one byte past the length
 
+// Removed when the benchmarks end.
+struct ScratchFolder {
+    fs::path path;
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+    }
+};
+
 // The built game in a throw-away folder (with its own save folder, so it keeps its files to
 // itself) and the hour's replay; an empty path when the game has not been built.
 fs::path PrepareHour() {
-    static fs::path folder;
+    static ScratchFolder scratch;
+    fs::path& folder = scratch.path;
     if (!folder.empty()) return folder;
     const fs::path game = fs::path(GRANDULO_GAME_DIR);
     std::ifstream in(fs::path(GRANDULO_SOURCE_DIR) / "tests" / "replays" / "stage1.rep",

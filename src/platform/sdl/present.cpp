@@ -167,7 +167,12 @@ void ScaleInto(SDL_Surface* surface, const uint32_t* pixels) {
             continue;
         }
         const uint32_t* in = pixels + sy * ScreenWidth;
-        for (int x = 0; x < r.w; ++x) out[x] = in[sourceColumn[static_cast<size_t>(x)]] | alpha;
+        if (r.w == ScreenWidth * 2) {
+            // The default window: every pixel twice, a loop the compiler turns into shuffles.
+            for (int x = 0; x < ScreenWidth; ++x) out[2 * x] = out[2 * x + 1] = in[x] | alpha;
+        } else {
+            for (int x = 0; x < r.w; ++x) out[x] = in[sourceColumn[static_cast<size_t>(x)]] | alpha;
+        }
         madeFrom = sy;
         made = out;
     }
