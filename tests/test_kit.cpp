@@ -600,6 +600,34 @@ TEST_F(KitTest, TextIsMeasuredAndDrawnWithoutAntiAliasing) {
     DrawText(-5, 235, "clipped at the edges", 0xffffff); // must not write outside
 }
 
+TEST_F(KitTest, WithoutAnyFontThePixelFontDrawsAndMessagesStayReadable) {
+    setenv("GRANDULO_PIXEL_FONT", "1", 1);
+    kit::CloseFont(); // the font is looked for again
+    ClearScreen();
+    // 7 pixels a character; small letters as capitals; anything else as '?'.
+    EXPECT_EQ(TextWidth("PAUSE", -1), 35);
+    EXPECT_EQ(TextWidth("pause", -1), 35);
+    DrawText(10, 10, "Ab", 0xffffff);
+    uint32_t* frame = const_cast<uint32_t*>(FramePixels());
+    std::vector<uint32_t> lower(frame, frame + ScreenWidth * ScreenHeight);
+    ClearScreen();
+    DrawText(10, 10, "AB", 0xffffff);
+    int lit = 0;
+    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) {
+        EXPECT_EQ(frame[i], lower[i]);
+        lit += frame[i] != 0;
+    }
+    EXPECT_GT(lit, 20);
+    ClearScreen();
+    DrawText(0, 0, "?", 0xffffff);
+    std::vector<uint32_t> question(frame, frame + ScreenWidth * ScreenHeight);
+    ClearScreen();
+    DrawText(0, 0, "\xe8\xaa\xad", 0xffffff); // a Japanese letter
+    EXPECT_TRUE(std::equal(question.begin(), question.end(), frame));
+    unsetenv("GRANDULO_PIXEL_FONT");
+    kit::CloseFont();
+}
+
 TEST_F(KitTest, NoRasterKeepsHandlesButDrawsNothing) {
     HeadlessConfig config;
     config.noRaster = true;
