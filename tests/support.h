@@ -252,12 +252,15 @@ inline std::vector<uint32_t> ShotPixels(const fs::path& path) {
     return pixels;
 }
 
-// Runs the built program in `folder` with `arguments`; its output is left in out.txt and
+// Runs the built program (or another `program`) in `folder` with `arguments`, after the
+// environment settings `environment` ("NAME='value' ..."); its output is left in out.txt and
 // err.txt there as well.
-inline ProgramRun RunProgram(const fs::path& folder, const std::string& arguments) {
-    const std::string command = "cd '" + folder.string() +
-                                "' && ASAN_OPTIONS=detect_leaks=0 '" GRANDULO_EXE "' " + arguments +
-                                " > out.txt 2> err.txt";
+inline ProgramRun RunProgram(const fs::path& folder, const std::string& arguments,
+                             const fs::path& program = GRANDULO_EXE,
+                             const std::string& environment = "") {
+    const std::string command = "cd '" + folder.string() + "' && " + environment +
+                                " ASAN_OPTIONS=detect_leaks=0 '" + program.string() + "' " +
+                                arguments + " > out.txt 2> err.txt";
     ProgramRun run;
     int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

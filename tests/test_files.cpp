@@ -66,18 +66,11 @@ void LinkGameData(const fs::path& folder) {
         fs::create_directory_symlink(fs::path(GRANDULO_GAME_DIR) / name, folder / name);
 }
 
-// Runs `program` headless from `cwd` with the per-user folder under `home`.
+// Runs `program` from `cwd` with the per-user folder under `home`.
 ProgramRun RunFrom(const fs::path& cwd, const fs::path& program, const fs::path& home,
                    const std::string& arguments) {
-    const std::string command = "cd '" + cwd.string() + "' && XDG_DATA_HOME='" + home.string() +
-                                "' ASAN_OPTIONS=detect_leaks=0 '" + program.string() + "' " +
-                                arguments + " > out.txt 2> err.txt";
-    ProgramRun run;
-    int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ReadText(cwd / "out.txt");
-    run.err = ReadText(cwd / "err.txt");
-    return run;
+    return testsupport::RunProgram(cwd, arguments, program,
+                                   "XDG_DATA_HOME='" + home.string() + "'");
 }
 
 TEST(Folders, StartedFromAnyFolderTheGameFindsItsDataAndKeepsSavesPerUser) {
