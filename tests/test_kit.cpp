@@ -672,6 +672,26 @@ TEST_F(KitTest, PadScriptDrivesEachPass) {
     EXPECT_EQ(KitPasses(), 12);
 }
 
+TEST_F(KitTest, PadScriptLinesPastTheLastPassAreCheckedButNotKept) {
+    // The run's passes read as written, whatever follows them.
+    std::string text = "4*2\n";
+    for (int i = 0; i < 20; ++i) text += "1*999999999999\n";
+    WriteText("pad.txt", text);
+    HeadlessConfig config;
+    config.padPath = "pad.txt";
+    config.frames = INT64_MAX;
+    ASSERT_TRUE(UseHeadless(config));
+    ASSERT_EQ(ProcessWindowMessages(), 0);
+    EXPECT_EQ(ReadPad(), 4);
+    ASSERT_EQ(ProcessWindowMessages(), 0);
+    ASSERT_EQ(ProcessWindowMessages(), 0);
+    EXPECT_EQ(ReadPad(), 1);
+    // A broken line after the last pass still refuses the script.
+    WriteText("pad.txt", "4*5\n1\nzz\n");
+    config.frames = 3;
+    EXPECT_FALSE(UseHeadless(config));
+}
+
 TEST_F(KitTest, BadPadScriptsAreRefused) {
     const char* bad[] = {"zz\n",        "10*0\n",  "10*\n",    "10*x\n",
                          "123456789\n", "10 20\n", "esc*-1\n", "0x\n"};

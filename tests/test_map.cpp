@@ -201,12 +201,24 @@ TEST_F(MapFiles, MissingSeparatorLineOnlyShiftsTheObjectRows) {
     EXPECT_EQ(tileMap.width, 4);
 }
 
-TEST_F(MapFiles, HugeStartCellsDoNotOverflow) {
-    Write("map2-1.csv", MapLines("4", "1", "0,3,2,60,2147483647,-2147483648"));
-    ASSERT_EQ(Load(2, 1), 4);
-    EXPECT_EQ(tileMap.backgroundIndex, 3);
-    EXPECT_EQ(game.startX, -16); // the 32-bit product wraps
-    EXPECT_EQ(game.startY, 0);
+TEST_F(MapFiles, StartCellsAreHeldInsideTheGrid) {
+    const struct {
+        const char* params;
+        int32_t x, y;
+    } cases[] = {
+        {"0,3,2,60,2147483647,-2147483648", 1023 * 16, 0},
+        {"0,3,2,60,-2147483648,2147483647", 0, 14 * 16},
+        {"0,3,2,60,1023,14", 1023 * 16, 14 * 16},
+        {"0,3,2,60,1024,15", 1023 * 16, 14 * 16},
+        {"0,3,2,60,-1,-1", 0, 0},
+    };
+    for (const auto& c : cases) {
+        Write("map2-1.csv", MapLines("4", "1", c.params));
+        ASSERT_EQ(Load(2, 1), 4) << c.params;
+        EXPECT_EQ(tileMap.backgroundIndex, 3);
+        EXPECT_EQ(game.startX, c.x) << c.params;
+        EXPECT_EQ(game.startY, c.y) << c.params;
+    }
 }
 
 } // namespace

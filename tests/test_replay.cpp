@@ -1,5 +1,6 @@
 // Replay files (recording, names, reading back, bad headers) and the save file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -191,6 +192,11 @@ TEST_F(Replay, BrokenReplaysAreRefusedWithTheirReasonAndChangeNothing) {
     std::snprintf(game.replayPath, sizeof game.replayPath, "folder.rep");
     EXPECT_FALSE(ReadReplay());
     EXPECT_STREQ(ReplayProblem(), "not a regular file");
+    // A pipe would block the open: refused before it, as any path that is not a file.
+    ASSERT_EQ(mkfifo("pipe.rep", 0600), 0);
+    std::snprintf(game.replayPath, sizeof game.replayPath, "pipe.rep");
+    EXPECT_FALSE(ReadReplay());
+    EXPECT_STREQ(ReplayProblem(), "not a regular file");
 }
 
 TEST_F(Replay, AMissingReplayGivesTheOrdinaryTitleScreen) {
@@ -230,8 +236,11 @@ TEST_F(Replay, SaveFileRoundTripsInItsTextForm) {
         std::string text;
         int32_t hi, progress;
     };
-    for (const Case& c : {Case{"500\r\n", 500, 0}, Case{"", 0, 0}, Case{"x\r\n7\r\n", 0, 7},
-                          Case{"12\r\n3 stages\r\n", 12, 3}}) {
+    // Out of reach of any play: held at 0..999999 and 0..7.
+    for (const Case& c :
+         {Case{"500\r\n", 500, 0}, Case{"", 0, 0}, Case{"x\r\n7\r\n", 0, 7},
+          Case{"12\r\n3 stages\r\n", 12, 3}, Case{"-5\r\n-2147483648\r\n", 0, 0},
+          Case{"99999999999\r\n2147483647\r\n", 999999, 7}, Case{"1000000\r\n8\r\n", 999999, 7}}) {
         hiScore = game.progress = -1;
         WriteText("save/save.dat", c.text);
         ASSERT_TRUE(ReadSaveData());

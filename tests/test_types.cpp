@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -137,9 +138,42 @@ TEST_F(TypeTables, TokensAreReadByTheirDecimalPrefix) {
     EXPECT_EQ(enemyTypes[0].hitClass, -3);
     EXPECT_EQ(enemyTypes[0].damage, 4);
     EXPECT_EQ(enemyTypes[0].life, 7);
-    EXPECT_EQ(enemyTypes[0].drawOffsetY, 2147483647); // saturated, not overflowed
-    EXPECT_EQ(enemyTypes[1].drawOffsetY, -2147483647 - 1);
+    // Saturated, not wrapped, then held in the column's range.
+    EXPECT_EQ(enemyTypes[0].drawOffsetY, 1024);
+    EXPECT_EQ(enemyTypes[1].drawOffsetY, -1024);
     EXPECT_EQ(enemyTypes[4].behaviour, 1);
+}
+
+TEST_F(TypeTables, MeasuresAreHeldInTheirRangesAndCodesKeptWhole) {
+    const std::string high = "2147483647", low = "-2147483648";
+    auto row = [](const std::string& v) {
+        std::string line = "x";
+        for (int c = 0; c < 17; ++c) line += "," + v;
+        return line;
+    };
+    constexpr int Max = INT32_MAX, Min = INT32_MIN;
+    // behaviour, set, pictureRow, hitClass, damage, life, dropKind, score, explosionKind,
+    // width, height, hitWidth, hitHeight, tilesWide, tilesHigh, drawOffsetX, drawOffsetY.
+    const std::vector<int> highest = {Max,  -1,   41,   Max,  9999, 9999, Max,  999999, Max,
+                                      1024, 1024, 1024, 1024, 20,   15,   1024, 1024};
+    const std::vector<int> lowest = {Min, -1, 0, Min, 0, 0, Min,   0,    Min,
+                                     0,   0,  0, 0,   1, 1, -1024, -1024};
+    Write("boltdata.csv", {"2", Header, row(high), row(low)});
+    ASSERT_TRUE(LoadEnemyFile({"3", Header, row(high), row(low), row("0")}));
+    EXPECT_EQ(EnemyColumns(enemyTypes[0]), highest);
+    EXPECT_EQ(EnemyColumns(enemyTypes[1]), lowest);
+    const int* boltSets[5];
+    for (int s = 0; s < 5; ++s) boltSets[s] = BoltPictureSet(s);
+    EXPECT_EQ(Columns(boltTypes[0], boltSets, 5), highest);
+    EXPECT_EQ(Columns(boltTypes[1], boltSets, 5), lowest);
+    // A body always spans at least one tile.
+    EXPECT_EQ(enemyTypes[2].tilesWide, 1);
+    EXPECT_EQ(enemyTypes[2].tilesHigh, 1);
+    // Values inside the ranges are kept as they are.
+    ASSERT_TRUE(
+        LoadEnemyFile({"1", Header, "y,0,0,41,0,9999,1,0,999999,0,1024,0,7,1024,20,15,-1024,5"}));
+    EXPECT_EQ(EnemyColumns(enemyTypes[0]), (std::vector<int>{0, 0, 41, 0, 9999, 1, 0, 999999, 0,
+                                                             1024, 0, 7, 1024, 20, 15, -1024, 5}));
 }
 
 TEST_F(TypeTables, PictureSetOutOfRangeLeavesNoPictures) {

@@ -1,5 +1,6 @@
 #include "effects/explosions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -76,8 +77,8 @@ bool ReadPatterns() {
             const int32_t px = ReadNumber(line, &rest);
             const int32_t py = *rest == ',' ? ReadNumber(rest + 1, nullptr) : 0;
             if (stored != nullptr && j < MaxPatternPoints) {
-                stored->dx[j] = px;
-                stored->dy[j] = py;
+                stored->dx[j] = std::clamp(px, -MaxPatternOffset, MaxPatternOffset);
+                stored->dy[j] = std::clamp(py, -MaxPatternOffset, MaxPatternOffset);
             }
         }
     }

@@ -21,6 +21,8 @@ struct Explosion {
 };
 
 constexpr int MaxPatternPoints = 30;
+// A point's offset from the blast is held within this many pixels either way.
+constexpr int32_t MaxPatternOffset = 1024;
 struct ExplosionPattern {
     int32_t count;
     int32_t dx[MaxPatternPoints];

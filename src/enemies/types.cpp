@@ -17,6 +17,38 @@ using textfields::Tokenize;
 constexpr int LineBufferSize = 200;
 constexpr int RowValues = 17;
 
+// What each measuring column may hold; a value outside is held at the nearest end. With
+// these, no sum, difference or product the game makes of a row can overflow, and no body
+// is probed over more tiles than a screen holds. Codes (behaviour, hitClass, dropKind,
+// explosionKind) keep any value: one the game does not know does nothing.
+struct ColumnRange {
+    int column;
+    int32_t low;
+    int32_t high;
+};
+constexpr std::array<ColumnRange, 12> ColumnRanges = {{
+    {3, 0, MaxPictureRow},           // pictureRow: past the set's cells nothing is drawn
+    {5, 0, MaxTypeLife},             // damage
+    {6, 0, MaxTypeLife},             // life
+    {8, 0, MaxTypeScore},            // score (99999 resets it)
+    {10, 0, MaxTypeSize},            // width
+    {11, 0, MaxTypeSize},            // height
+    {12, 0, MaxTypeSize},            // hitWidth
+    {13, 0, MaxTypeSize},            // hitHeight
+    {14, 1, MaxTilesWide},           // tilesWide
+    {15, 1, MaxTilesHigh},           // tilesHigh
+    {16, -MaxTypeSize, MaxTypeSize}, // drawOffsetX
+    {17, -MaxTypeSize, MaxTypeSize}, // drawOffsetY
+}};
+
+int32_t InColumnRange(int column, int32_t v) {
+    for (const ColumnRange& r : ColumnRanges) {
+        if (r.column != column) continue;
+        return v < r.low ? r.low : (v > r.high ? r.high : v);
+    }
+    return v;
+}
+
 // CSV column (1-based, after the label) into the row. Column 2, the picture set, is handled
 // by the caller.
 void StoreColumn(TypeRow& row, int column, int32_t v) {
@@ -94,7 +126,7 @@ bool ReadTypeTable(const char* path, const char* errorText, TypeRow* table, int 
             if (column == 2) {
                 if (v >= 0 && v < setCount) row.pictures = pictureSet(v);
             } else {
-                StoreColumn(row, column, v);
+                StoreColumn(row, column, InColumnRange(column, v));
             }
         }
     }

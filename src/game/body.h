@@ -95,6 +95,17 @@ struct TypeRow {
 };
 static_assert(std::is_trivially_copyable_v<TypeRow>);
 
+// Ranges of the table columns that measure something (the loader holds a value outside at
+// the nearest end): sizes, hit boxes and draw offsets within a few screens, tile spans
+// within one screen, picture rows within the largest picture set (42 cells: a row beyond it
+// addresses no cell of any set), life, damage and score within what the panel shows.
+constexpr int32_t MaxTypeSize = 1024;
+constexpr int32_t MaxTilesWide = 20;
+constexpr int32_t MaxTilesHigh = 15;
+constexpr int32_t MaxPictureRow = 41;
+constexpr int32_t MaxTypeLife = 9999;
+constexpr int32_t MaxTypeScore = 999999;
+
 using EnemyType = TypeRow;
 using BoltType = TypeRow;
 

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,8 @@ std::array<uint8_t, ReplayCapacity> ReplayBuffer;
 namespace {
 
 constexpr int MaxReplayFiles = 100;
+constexpr int32_t MaxHiScore = 999999;
+constexpr int32_t MaxProgress = 7;
 constexpr int HeaderRoom = 64;
 
 // The file is assembled here before it is written in one go.
@@ -59,8 +62,11 @@ bool ReadSaveData() {
     const int file = OpenDataFile("save\\save.dat");
     if (file == 0) return false;
     char line[100];
+    // Held within what play can make of them: the panel's six digits, stages 0..7.
     hiScore = ReadTextLine(line, sizeof line, file) == 0 ? LeadingInt(line) : 0;
+    hiScore = std::clamp(hiScore, 0, MaxHiScore);
     game.progress = ReadTextLine(line, sizeof line, file) == 0 ? LeadingInt(line) : 0;
+    game.progress = std::clamp(game.progress, 0, MaxProgress);
     CloseDataFile(file);
     return true;
 }

@@ -80,7 +80,10 @@ int CollideWithMap(float& dx, float& dy, const TypeRow& row, Body& body, bool is
                    Footing footing) {
     const float x = body.x, y = body.y;
     const float nx = x + dx, ny = y + dy;
-    const int W = row.tilesWide, H = row.tilesHigh;
+    // The loader keeps tile spans within a screen; rows made in code are held there too, so
+    // the probes stay few and their sums small.
+    const int W = std::clamp(row.tilesWide, 0, MaxTilesWide);
+    const int H = std::clamp(row.tilesHigh, 0, MaxTilesHigh);
     const float Wp = static_cast<float>(16 * W), Hp = static_cast<float>(16 * H);
     const float top = isPlayer ? 8.0f : 0.0f;
     int flags = 0;

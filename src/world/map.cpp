@@ -1,5 +1,6 @@
 #include "world/map.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -49,9 +50,10 @@ bool MapFileName(const GameState& g, char* out, int size) {
     return true;
 }
 
-int32_t TimesTileSize(int32_t v) {
-    // Wraps like the 32-bit product instead of overflowing.
-    return static_cast<int32_t>(static_cast<uint32_t>(v) * static_cast<uint32_t>(TileSize));
+// A start cell outside the grid is held at its nearest edge: the hero always starts on the
+// map, where every position the game computes from his stays small.
+int32_t StartPixels(int32_t cell, int32_t cells) {
+    return std::clamp(cell, 0, cells - 1) * TileSize;
 }
 
 } // namespace
@@ -109,8 +111,8 @@ int LoadStageMap(GameState& g) {
     tileMap.backgroundIndex = params[1];
     g.areaDirection = params[2];
     g.timeLimit = params[3];
-    g.startX = TimesTileSize(params[4]);
-    g.startY = TimesTileSize(params[5]);
+    g.startX = StartPixels(params[4], MapColumns);
+    g.startY = StartPixels(params[5], MapRows);
     for (int c = 1; c <= 5; ++c) params[c] = EmptyCell;
 
     CloseDataFile(file);

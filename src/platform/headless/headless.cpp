@@ -109,22 +109,30 @@ bool LoadPadScript(const char* path) {
     }
     std::string line;
     int64_t next = 1;
-    for (int number = 1; std::getline(in, line); ++number) {
+    bool full = false;
+    for (int64_t number = 1; std::getline(in, line); ++number) {
         size_t hash = line.find('#');
         if (hash != std::string::npos) line.resize(hash);
         line = Trim(line);
         if (line.empty()) continue;
         PadRun run{};
         if (!ParsePadLine(line, &run)) {
-            std::fprintf(stderr,
-                         "grandulo: %s line %d: expected a hex number or esc, optionally *COUNT\n",
-                         path, number);
+            std::fprintf(
+                stderr, "grandulo: %s line %lld: expected a hex number or esc, optionally *COUNT\n",
+                path, static_cast<long long>(number));
             padRuns.clear();
             return false;
         }
+        // Passes past the run's last one are never played: such lines are checked, not kept,
+        // so the list stays within the run's length and the pass count cannot overflow.
+        if (full) continue;
         run.firstPass = next;
-        next += run.count;
         padRuns.push_back(run);
+        if (run.count > passLimit - next) {
+            full = true;
+        } else {
+            next += run.count;
+        }
     }
     return true;
 }
