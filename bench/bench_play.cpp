@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "effects/bolts.h"
 #include "effects/explosions.h"
@@ -47,8 +50,23 @@ struct Snapshot {
     GameState game;
 };
 
+// A table row with its sizes, hit box and tile span (columns 10..15) as large as a 32-bit
+// number says: the loader holds them in their ranges, so such a table costs what an ordinary
+// one does.
+std::string Huge(const std::string& row) {
+    std::vector<std::string> fields;
+    std::stringstream in(row);
+    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+    for (size_t column = 10; column <= 15 && column < fields.size(); ++column)
+        fields[column] = "2147483647";
+    std::string out = fields.empty() ? "" : fields[0];
+    for (size_t f = 1; f < fields.size(); ++f) out += "," + fields[f];
+    return out;
+}
+
 // A stage with a floor, the pictures and tables in a throw-away folder, and full pools.
-bool BuildBusyStage(Snapshot& snap) {
+// `hugeSpans` gives every row the largest sizes and tile spans a file can hold.
+bool BuildBusyStage(Snapshot& snap, bool hugeSpans = false) {
     ResetKitForTests();
     ResetAllGameState();
     char pattern[] = "/tmp/grandulo_bench_play_XXXXXX";
@@ -68,17 +86,19 @@ bool BuildBusyStage(Snapshot& snap) {
     Sheet("media/tekitama.png", 30, 6, 16, 16);
     Sheet("media/bakuen.png", 3, 3, 16, 16);
     Sheet("media/mapchip.png", 144, 16, 16, 16);
+    auto row = [hugeSpans](const std::string& r) { return (hugeSpans ? Huge(r) : r) + "\r\n"; };
     std::ofstream("data/tekidata.csv", std::ios::binary)
-        << "1\r\nh\r\nwalker,1,0,0,3,2,1000,0,0,1,16,16,14,14,1,1,0,0\r\n";
+        << "1\r\nh\r\n"
+        << row("walker,1,0,0,3,2,1000,0,0,1,16,16,14,14,1,1,0,0");
     // Rows with behaviours that keep working frame after frame: a lift, a curving shot, a
     // straight shot, a dropped item and a rolling bomb.
     std::ofstream("data/boltdata.csv", std::ios::binary)
         << "5\r\nh\r\n"
-        << "lift,18,0,0,0,0,1,0,0,0,16,16,16,16,1,1,0,0\r\n"
-        << "curve,11,0,1,1,1,1,0,0,1,16,16,8,8,1,1,0,0\r\n"
-        << "straight,2,0,2,1,1,1,0,0,1,16,16,8,8,1,1,0,0\r\n"
-        << "item,1,0,3,5,0,1,1,0,0,16,16,12,12,1,1,0,0\r\n"
-        << "bomb,22,0,4,1,2,1,0,0,4,16,16,12,12,1,1,0,0\r\n";
+        << row("lift,18,0,0,0,0,1,0,0,0,16,16,16,16,1,1,0,0")
+        << row("curve,11,0,1,1,1,1,0,0,1,16,16,8,8,1,1,0,0")
+        << row("straight,2,0,2,1,1,1,0,0,1,16,16,8,8,1,1,0,0")
+        << row("item,1,0,3,5,0,1,1,0,0,16,16,12,12,1,1,0,0")
+        << row("bomb,22,0,4,1,2,1,0,0,4,16,16,12,12,1,1,0,0");
     std::ofstream("data/baku.dat", std::ios::binary) << "1\r\n4\r\n0,0\r\n8,0\r\n0,8\r\n8,8\r\n";
     const bool loaded = LoadHeroPictures() == 1 && LoadTypeTables() && LoadEffects();
     LoadWorldPictures();
@@ -167,6 +187,34 @@ void RunPlayFrames(benchmark::State& state, bool raster) {
     ResetAllGameState();
     ResetKitForTests();
 }
+
+// 3,000 Play frames from full pools, every row of both tables at its largest sizes and
+// tile spans: one iteration is the time such a table costs a 3,000-frame run.
+void BM_ThreeThousandFramesWithHugeRows(benchmark::State& state) {
+    Snapshot snap{};
+    if (!BuildBusyStage(snap, true)) {
+        state.SkipWithError("stage did not load");
+        return;
+    }
+    HeadlessConfig config;
+    config.noRaster = true;
+    UseHeadless(config);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Restore(snap);
+        state.ResumeTiming();
+        for (int frame = 0; frame < 3000 && Scene == SceneId::Play; ++frame) {
+            ClearScreen();
+            UpdatePlay();
+        }
+        benchmark::DoNotOptimize(enemies[0].x);
+    }
+    state.counters["tilesWide"] = enemyTypes[0].tilesWide;
+    state.counters["playFrames"] = static_cast<double>(game.replayFrame - snap.game.replayFrame);
+    ResetAllGameState();
+    ResetKitForTests();
+}
+BENCHMARK(BM_ThreeThousandFramesWithHugeRows)->Unit(benchmark::kMillisecond);
 
 void BM_PlayFrameLogic(benchmark::State& state) {
     RunPlayFrames(state, false);
