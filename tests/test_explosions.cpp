@@ -1,6 +1,8 @@
 // Explosions, chain explosions, the pattern file, portraits and the scripted map changes.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -373,6 +375,22 @@ TEST_F(StageEffects, FrontOutsideTheGridEndsWithoutWriting) {
     RunCrumblingRow(game);
     EXPECT_EQ(game.effectActive, 0);
     EXPECT_EQ(std::memcmp(&before, &tileMap, sizeof tileMap), 0);
+}
+
+TEST_F(StageEffects, IdsPastTheCollapseVanishAtOnceWithoutOverflowing) {
+    // Ids a map may hold in the crumbling row: past 460 (up to the 32-bit maximum) each
+    // vanishes on the frame the front reaches it, as one counted up to 460 does.
+    const int32_t ids[] = {461, 5000, INT32_MAX};
+    for (int32_t id : ids) {
+        SCOPED_TRACE(id);
+        FillTiles(8, 0, 119, id);
+        game.effectActive = 1;
+        game.effectStep = 0;
+        EXPECT_EQ(Starts(SndCrash19, [] { RunCrumblingRow(game); }), 2); // columns 7 and 2
+        for (int c = 2; c <= 7; ++c) EXPECT_EQ(tileMap.tiles[8][c], EmptyCell) << c;
+        EXPECT_EQ(tileMap.tiles[8][8], id);
+        EXPECT_EQ(game.effectStep, 3);
+    }
 }
 
 TEST_F(StageEffects, BreachClearsFiveTilesOfRowEleven) {

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,6 +80,11 @@ struct ExtremeCase {
     bool maximum;
     bool bossRush;
 };
+
+void PrintTo(const ExtremeCase& c, std::ostream* os) {
+    *os << "column " << c.column << (c.maximum ? " at INT32_MAX" : " at INT32_MIN")
+        << (c.bossRush ? ", boss rush" : ", normal game");
+}
 
 std::string CaseName(const testing::TestParamInfo<ExtremeCase>& info) {
     return "Column" + std::to_string(info.param.column) + (info.param.maximum ? "Max" : "Min") +

@@ -223,12 +223,15 @@ void RunCrumblingRow(GameState& g) {
         return;
     }
     auto tile = [&](int k) -> int32_t& { return tileMap.tiles[Row][s + k]; };
+    // Every id from 460 on is removed below; holding it there first keeps an id of the map's
+    // own (any 32-bit number) from overflowing.
+    auto raise = [&](int k) { tile(k) = std::min(tile(k), 459) + 1; };
     for (int k = 7; k >= 5; --k) {
         if (tile(k) < 400) tile(k) = 400;
-        tile(k) += 1;
+        raise(k);
     }
     for (int k = 4; k >= 2; --k) {
-        if (tile(k) >= 400) tile(k) += 1;
+        if (tile(k) >= 400) raise(k);
     }
     if (tile(7) >= 450 && g.effectStep < 86) g.effectStep += 3;
     if (tile(7) >= 460) {
