@@ -1,19 +1,31 @@
 # Grandulo: the two commands of the quick start, plus install, package, format, bench, gallery,
-# maps and the architecture picture.
+# maps, the architecture picture, fuzz and soak.
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev \
             libsdl2-ttf-dev libfontconfig-dev libpng-dev libmp3lame-dev libgtest-dev \
             libbenchmark-dev clang-format fonts-vlgothic desktop-file-utils appstream dpkg-dev \
-            python3
+            python3 clang-14 libclang-rt-14-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-SOURCES = $(shell find src tests tools bench -name '*.cpp' -o -name '*.h' 2>/dev/null)
+SOURCES = $(shell find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' 2>/dev/null)
+# make fuzz: each libFuzzer target this long; make test runs each for FUZZ_CHECK_SECONDS.
+FUZZ_SECONDS ?= 300
+FUZZ_CHECK_SECONDS ?= 20
+FUZZ_JOBS ?= $(JOBS)
+FUZZ_TARGETS ?=
+# make soak: this many random play-throughs of this many loop passes, under the sanitizers;
+# make test plays SOAK_CHECK_RUNS of them.
+SOAK_RUNS ?= 50
+SOAK_FRAMES ?= 20000
+SOAK_SEED ?= 1
+SOAK_JOBS ?= 1
+SOAK_CHECK_RUNS ?= 8
 
 PREFIX ?= /usr/local
 # The build says what it does, not which folders make walks through.
 QUIET := --no-print-directory
 CONFIGURE := cmake --log-level=WARNING -S .
 
-.PHONY: all deps play build test format format-check bench gallery maps architecture install \
-        uninstall package clean
+.PHONY: all deps play build asan test format format-check bench gallery maps architecture install \
+        uninstall package clean fuzz fuzz-build fuzz-check soak soak-check
 
 all: build
 
@@ -39,10 +51,15 @@ build: deps
 play: build
 	cd build/game && ./grandulo
 
-test: deps
+# Everything, tests and tools, with AddressSanitizer and UndefinedBehaviorSanitizer.
+asan: deps
 	$(CONFIGURE) -B build/asan -DCMAKE_BUILD_TYPE=Debug -DGRANDULO_SANITIZE=ON -DGRANDULO_TESTS=ON
 	cmake --build build/asan -j $(JOBS) -- $(QUIET)
+
+test: asan
 	cd build/asan && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz-check
+	$(MAKE) --no-print-directory soak-check
 	$(MAKE) --no-print-directory format-check
 
 format-check:
@@ -71,6 +88,27 @@ package: deps
 	@cmake --build build/package -j $(JOBS) -- $(QUIET)
 	cd build/package && cpack -G DEB
 	@ls build/package/grandulo_*.deb
+
+# The fuzz targets of fuzz/, built with clang, libFuzzer, ASan and UBSan in build/fuzz.
+fuzz-build: deps
+	CC=clang-14 CXX=clang++-14 $(CONFIGURE) -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DGRANDULO_FUZZ=ON -DGRANDULO_TESTS=OFF
+	cmake --build build/fuzz --target fuzzers -j $(JOBS) -- $(QUIET)
+
+fuzz: fuzz-build
+	fuzz/run build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS)
+
+fuzz-check: fuzz-build
+	fuzz/run build/fuzz $(FUZZ_CHECK_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS)
+
+# Random play-throughs of the sanitizer build, each a headless run of the whole program.
+soak: asan
+	build/asan/tools/soak/soak --game build/asan/game --out build/soak --runs $(SOAK_RUNS) \
+	  --frames $(SOAK_FRAMES) --seed $(SOAK_SEED) --jobs $(SOAK_JOBS)
+
+soak-check: asan
+	build/asan/tools/soak/soak --game build/asan/game --out build/soak --runs $(SOAK_CHECK_RUNS) \
+	  --frames $(SOAK_FRAMES) --seed $(SOAK_SEED) --jobs $(JOBS)
 
 gallery: build
 	cmake --build build --target gallery && echo "contact sheets: build/gallery"
