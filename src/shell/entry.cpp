@@ -21,6 +21,14 @@
 int32_t frameStartMs;
 
 namespace {
+void (*passObserver)() = nullptr;
+} // namespace
+
+void SetPassObserver(void (*observer)()) {
+    passObserver = observer;
+}
+
+namespace {
 
 constexpr int OptionLineSize = 100;
 
@@ -149,6 +157,7 @@ void RunMainLoop() {
         uint32_t playedFrame = game.replayFrame;
         RunScene();
         if (wasPlay && TraceActive()) TracePlayFrame(playedFrame);
+        if (passObserver != nullptr) passObserver();
 
         if (Scene == SceneId::Quit) break;
         PresentFrame();

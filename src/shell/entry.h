@@ -8,6 +8,9 @@ extern int32_t frameStartMs;
 // The whole program: returns the process exit status.
 int GameMain(int argc, char** argv);
 void RunMainLoop();
+// Called after the scene of every loop pass has run (nullptr: none). For tools that watch a
+// whole run of the program, such as the soak test.
+void SetPassObserver(void (*observer)());
 // Calls the handler of the current scene, as one pass of the loop does.
 void RunScene();
 // A frame lasts at least this long.
