@@ -862,7 +862,7 @@ TEST_F(BossFights, EachStageBossIsFoughtDefeatedAndClearedAndReplaysExactly) {
         {2, 36, 17.0, 143.0},  // along the ceiling, under row 0
         {3, 75, 130.0, 143.0}, // jumps and hovers above the floor
         {4, 45, 1.0, 159.0},   // patrols low, stomps onto the floor, rises to the top
-        {5, 45, 33.0, 111.0},  // spots from y 32 to 112
+        {5, 60, 33.0, 111.0},  // spots from y 32 to 112
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stage);
