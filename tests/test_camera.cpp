@@ -41,8 +41,12 @@ class World : public ::testing::Test {
         ASSERT_FALSE(dir.empty());
         fs::create_directories(dir / "media");
         auto path = [](const char* name) { return (dir / "media" / name).string(); };
-        testpng::WriteStrip(path("mapchip.png"), 16, 9, 16, 16,
-                            [](int c, int, int) { return ChipColour(c); });
+        // A skull (67), a solid cave floor (96) and an iron ladder (119) see-through on their
+        // left half.
+        testpng::WriteStrip(path("mapchip.png"), 16, 9, 16, 16, [](int c, int x, int) {
+            const bool seeThrough = (c == 67 || c == 96 || c == 119) && x < 8;
+            return seeThrough ? 0xFF00FFu : ChipColour(c);
+        });
         testpng::WriteStrip(path("obj.png"), 12, 3, 16, 16,
                             [](int c, int, int) { return ObjColour(c); });
         testpng::WriteStrip(path("kblo.png"), 3, 1, 16, 16,
@@ -190,6 +194,42 @@ TEST_F(World, ShakeMovesTilesButNotTheBackground) {
     DrawWorld(HeroAt(0, 0), 0, -2.5f); // truncated toward zero: 48 - 2.5 -> 45
     EXPECT_EQ(Pixel(40, 45), ChipColour(10));
     EXPECT_EQ(Pixel(40, 44), BackgroundColour(5));
+}
+
+TEST_F(World, SeeThroughSceneryShowsTheWallItHangsOn) {
+    tileMap.width = 20;
+    tileMap.backgroundIndex = 5;
+    struct Cell {
+        int r, c;
+        int32_t id;
+    };
+    const struct {
+        Cell scenery, neighbour;
+        uint32_t seen;
+    } cases[] = {
+        {{3, 2, 67}, {3, 1, 66}, ChipColour(66)}, // wall behind on the left
+        {{3, 2, 67}, {3, 3, 12}, ChipColour(12)}, // on the right
+        {{3, 2, 67}, {2, 2, 41}, ChipColour(41)}, // above
+        {{3, 2, 67}, {4, 2, 74}, ChipColour(74)}, // below
+        {{3, 2, 119}, {3, 1, 33}, ChipColour(33)},
+        {{0, 0, 67}, {1, 0, 57}, ChipColour(57)},       // at the map's corner
+        {{3, 2, 67}, {2, 1, 66}, BackgroundColour(5)},  // a corner away is not behind it
+        {{3, 2, 67}, {3, 1, 114}, BackgroundColour(5)}, // solid brick is not a wall behind
+        {{3, 2, 67}, {3, 1, 13}, BackgroundColour(5)},  // nor is another fixture
+        {{3, 2, 96}, {3, 1, 19}, BackgroundColour(5)},  // ground keeps its own edge
+        {{14, 19, 67}, {14, 18, 66}, ChipColour(66)},   // the last row and column
+    };
+    for (const auto& c : cases) {
+        for (auto& row : tileMap.tiles)
+            for (auto& t : row) t = EmptyCell;
+        tileMap.tiles[c.scenery.r][c.scenery.c] = c.scenery.id;
+        tileMap.tiles[c.neighbour.r][c.neighbour.c] = c.neighbour.id;
+        ClearScreen();
+        DrawWorld(HeroAt(0, 0), 0, 0.0f);
+        const int x = c.scenery.c * 16, y = c.scenery.r * 16;
+        EXPECT_EQ(Pixel(x + 3, y + 8), c.seen) << c.scenery.id << " beside " << c.neighbour.id;
+        EXPECT_EQ(Pixel(x + 12, y + 8), ChipColour(c.scenery.id)) << c.scenery.id;
+    }
 }
 
 TEST_F(World, BackgroundOutsideTheSixDrawsNothing) {

@@ -1,6 +1,7 @@
 #include "world/camera.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/kit.h"
 #include "world/collision.h"
@@ -24,6 +25,28 @@ int TilePicture(int32_t v, uint32_t clock) {
     if ((v >= 300 && v <= 330) || (v >= 400 && v <= 430)) return crumblePictures[0];
     if ((v >= 331 && v <= 350) || (v >= 431 && v <= 450)) return crumblePictures[1];
     if ((v >= 351 && v <= 360) || (v >= 451 && v <= 460)) return crumblePictures[2];
+    return -1;
+}
+
+// The walls behind of the six themes: opaque backdrops that scenery hangs on.
+constexpr std::array<int32_t, 9> wallBehindTiles{12, 19, 23, 33, 34, 41, 57, 66, 74};
+
+bool IsWallBehind(int32_t v) {
+    return std::find(wallBehindTiles.begin(), wallBehindTiles.end(), v) != wallBehindTiles.end();
+}
+
+// Scenery with see-through pixels (fixtures, ladders, the wall torch) beside a wall behind
+// hangs on that wall: its gaps show the wall, not the stage's sky. -1 when nothing goes under.
+int BackingPicture(int r, int c, int lastColumn) {
+    const int32_t v = tileMap.tiles[r][c];
+    const bool seeThrough = (v >= 1 && v <= 86) || (v >= 118 && v <= 123) || v == 136;
+    if (!seeThrough || IsWallBehind(v)) return -1;
+    const int around[4][2] = {{r, c - 1}, {r, c + 1}, {r - 1, c}, {r + 1, c}};
+    for (const auto& [nr, nc] : around) {
+        if (nr < 0 || nr >= MapRows || nc < 0 || nc >= lastColumn) continue;
+        const int32_t w = tileMap.tiles[nr][nc];
+        if (IsWallBehind(w)) return chipPictures[static_cast<std::size_t>(w)];
+    }
     return -1;
 }
 
@@ -63,7 +86,10 @@ void DrawWorld(const Body& hero, uint32_t clock, float shake) {
             if (c < 0 || c >= lastColumn) continue;
             int picture = TilePicture(tileMap.tiles[r][c], clock);
             if (picture < 0) continue;
-            DrawImage(ox + TileSize * (c - c0), static_cast<int>(sy), picture, 1);
+            const int sx = ox + TileSize * (c - c0);
+            const int backing = BackingPicture(r, c, lastColumn);
+            if (backing >= 0) DrawImage(sx, static_cast<int>(sy), backing, 1);
+            DrawImage(sx, static_cast<int>(sy), picture, 1);
         }
     }
 }
