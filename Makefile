@@ -1,5 +1,5 @@
 # Grandulo: the two commands of the quick start, plus install, package, format, bench, gallery,
-# maps, the architecture picture, fuzz and soak.
+# maps, the architecture picture, fuzz, soak and replays.
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev \
             libsdl2-ttf-dev libfontconfig-dev libpng-dev libmp3lame-dev libgtest-dev \
             libbenchmark-dev clang-format fonts-vlgothic desktop-file-utils appstream dpkg-dev \
@@ -25,7 +25,7 @@ QUIET := --no-print-directory
 CONFIGURE := cmake --log-level=WARNING -S .
 
 .PHONY: all deps play build asan test format format-check bench gallery maps architecture install \
-        uninstall package clean fuzz fuzz-build fuzz-check soak soak-check
+        uninstall package clean fuzz fuzz-build fuzz-check soak soak-check replays
 
 all: build
 
@@ -119,6 +119,10 @@ maps: build
 # The picture of the folder layers in docs/architecture.md, drawn from the #include lines.
 architecture:
 	python3 tools/check_layers.py src --svg docs/layers.svg
+
+# The committed replays made again with the optimised build (all, or ONLY="stage3 game").
+replays: build
+	JOBS=$(JOBS) tools/replays/make-replays.sh build $(ONLY)
 
 clean:
 	rm -rf build

@@ -1,14 +1,19 @@
-// autoplay: plays one stage of a normal game through the game's own logic, in-process and
-// headless, and writes the inputs it found as an ordinary replay file.
+// autoplay: plays the game through its own logic, in-process and headless, searching for the
+// inputs of a run, and writes them as an ordinary replay file. Runs: one stage by its main
+// route or through its side area, a whole normal game from stage 1 to the ending, or a boss
+// rush.
 //
 // The game runs in replay playback: every Play frame reads its input byte from the replay
 // buffer, so the search simply writes the byte it wants before the frame runs. A beam search
 // keeps the best few game states (every mutable table is a plain global, copied whole), tries
 // each of a handful of inputs held for a few frames from each, and keeps the best results by
-// progress: area, x, boss life, hero life. Deaths and time-outs are dropped. At the end the
-// chosen inputs are played once more from the start to prove they reach the stage result.
+// progress: area, x, boss life, hero life. Deaths, time-outs and leaving the route are
+// dropped. A run of several stages searches them one after the other, each from where the
+// last one ended. At the end the chosen inputs are played once more from the start to prove
+// them, and every area's frames, hits and clock are printed from that proof.
 //
-//   autoplay [--game DIR] [--seed N] [--stage S] [--beam B] [--hold K] [--side] --out FILE
+//   autoplay [--game DIR] [--seed N] [--stage S] [--side | --whole | --rush] [--beam B]
+//            [--hold K] --out FILE
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -63,6 +68,8 @@ constexpr std::array<uint8_t, 14> actions = {
     0x02, 0x22, 0x12, 0x10, 0x00, 0x01, 0x21, 0x11, 0x04, 0x06, 0x08, 0x20, 0x40, 0x32,
 };
 
+enum class Route { Main, Side, Whole, Rush };
+
 struct Options {
     std::string gameDir = ".";
     std::string out;
@@ -70,8 +77,18 @@ struct Options {
     int stage = 1;
     int beam = 24;
     int hold = 8;
-    bool side = false;
+    Route route = Route::Main;
 };
+
+// The replay's mode: stage 1 as a normal game (it goes on to stage 2 when the recording ends),
+// other stages as their practice.
+int ModeOf(const Options& o) {
+    switch (o.route) {
+    case Route::Whole: return 0;
+    case Route::Rush: return 7;
+    default: return o.stage == 1 ? 0 : o.stage;
+    }
+}
 
 // Snapshots are big (the tile map alone is 120 KB): a fixed arena, reused through a free list.
 struct Arena {
@@ -93,26 +110,60 @@ struct Arena {
 
 struct Node {
     int state = -1;
-    std::vector<uint8_t> inputs; // one byte per Play frame so far
+    std::vector<uint8_t> inputs; // one byte per Play frame of this stage so far
     double score = 0;
     bool done = false;
 };
 
-int AreaRank(int area, bool side) {
+// One stage of the run: searched until its result (or, in a boss rush, the next arena).
+struct Segment {
+    int stage;
+    Route route;
+};
+
+bool SegmentDone(const Segment& seg) {
+    if (Scene == SceneId::StageResult || Scene == SceneId::FinalResult) return true;
+    return seg.route == Route::Rush && game.stage != seg.stage;
+}
+
+// False when an area change leaves the route: the main route never takes a side door, the
+// side route leaves area 1 only through it, a boss rush never leaves the arenas.
+bool OnRoute(const Segment& seg, int fromArea) {
+    const int to = game.area;
+    if (to == fromArea || SegmentDone(seg)) return true;
+    switch (seg.route) {
+    case Route::Side: return fromArea != 1 || to == 9;
+    case Route::Rush: return to == 3;
+    default: return to != 9 && to != 10;
+    }
+}
+
+int AreaRank(int area) {
     switch (area) {
     case 1: return 0;
-    case 9: return side ? 1 : -1;
+    case 9: return 1;
     case 2: return 2;
-    case 10: return side ? 3 : -1;
+    case 10: return 3;
     case 3: return 4;
     default: return -1;
     }
 }
 
-double Score(bool side, int stage) {
-    if (Scene == SceneId::StageResult || game.stage != stage) return 1e12;
-    double s = AreaRank(game.area, side) * 100000.0;
-    s += player.life * 40.0;
+// Life left in the enemies about (the boss aside): a foe that bars the way is beaten down blow
+// by blow, and each blow must count as progress or the search never tries more than one.
+int EnemyLife() {
+    int total = 0;
+    for (size_t i = 1; i < enemies.size(); ++i)
+        if (enemies[i].inUse != 0 && enemies[i].life > 0) total += enemies[i].life;
+    return total;
+}
+
+double Score(const Segment& seg) {
+    if (SegmentDone(seg)) return 1e12;
+    double s = AreaRank(game.area) * 100000.0;
+    // In a boss rush the hero's life carries over to the next arena.
+    s += player.life * (seg.route == Route::Rush ? 1000.0 : 40.0);
+    s -= EnemyLife() * 4.0;
     if (game.area == 3) {
         const Body& boss = enemies[0];
         int bossLife = boss.inUse ? boss.life : 0;
@@ -129,21 +180,155 @@ double Score(bool side, int stage) {
 }
 
 // Runs `hold` Play frames of one action (and any frozen or intro frames between areas).
-// False when the hero lost a life (or the run left the stage some other way).
-bool Advance(uint8_t action, int hold, std::vector<uint8_t>& inputs) {
+// False when the hero lost a life, the run left the stage some other way, or left its route.
+bool Advance(const Segment& seg, uint8_t action, int hold, std::vector<uint8_t>& inputs) {
     int played = 0;
     for (int guard = 0; guard < 2000; ++guard) {
         if (Scene == SceneId::Miss || Scene == SceneId::GameOver || Scene == SceneId::Quit)
             return false;
-        if (Scene == SceneId::StageResult) return true;
+        if (SegmentDone(seg)) return true;
         if (Scene == SceneId::Play) {
             if (played == hold) return true;
             inputs.push_back(action);
             ++played;
         }
+        const int area = game.area;
         Pass(action);
+        if (!OnRoute(seg, area)) return false;
     }
-    return Scene != SceneId::Miss;
+    return false;
+}
+
+// Beam search from the present state to the end of the segment. On success the game is left
+// in the state the chosen inputs reach, and they are appended to `all`.
+bool SearchSegment(const Segment& seg, const Options& o, std::vector<uint8_t>& all) {
+    Arena arena(static_cast<size_t>(o.beam) * (actions.size() + 1) + 1);
+    std::vector<Node> beam(1);
+    beam[0].state = arena.Take();
+    SaveGameSnapshot(arena.slots[static_cast<size_t>(beam[0].state)]);
+    beam[0].score = Score(seg);
+
+    const bool verbose = std::getenv("AUTOPLAY_VERBOSE") != nullptr;
+    int lastArea = game.area;
+    for (int steps = 1; steps <= 20000; ++steps) {
+        std::vector<Node> next;
+        for (const Node& node : beam) {
+            for (uint8_t action : actions) {
+                RestoreGameSnapshot(arena.slots[static_cast<size_t>(node.state)]);
+                Node child;
+                child.inputs = node.inputs;
+                if (!Advance(seg, action, o.hold, child.inputs)) continue;
+                child.score = Score(seg);
+                child.done = SegmentDone(seg);
+                child.state = arena.Take();
+                GameSnapshot& saved = arena.slots[static_cast<size_t>(child.state)];
+                SaveGameSnapshot(saved);
+                // In the air: will this leap land anywhere if the hero keeps at it?
+                if (!child.done && player.state == HeroAirborne) {
+                    std::vector<uint8_t> scratch;
+                    bool lands = false;
+                    for (int k = 0; k < 10 && !lands; ++k) {
+                        if (!Advance(seg, action, 8, scratch)) break;
+                        lands = Scene != SceneId::Play || player.state != HeroAirborne;
+                    }
+                    if (!lands) child.score -= 1e6;
+                    RestoreGameSnapshot(saved);
+                }
+                next.push_back(std::move(child));
+            }
+        }
+        for (Node& n : beam) arena.Give(n.state);
+        if (next.empty()) break;
+        std::stable_sort(next.begin(), next.end(),
+                         [](const Node& a, const Node& b) { return a.score > b.score; });
+        if (next[0].done) {
+            RestoreGameSnapshot(arena.slots[static_cast<size_t>(next[0].state)]);
+            all.insert(all.end(), next[0].inputs.begin(), next[0].inputs.end());
+            std::fprintf(stderr, "stage %d: cleared in %zu frames (%d steps), hero life %d\n",
+                         seg.stage, next[0].inputs.size(), steps, player.life);
+            return true;
+        }
+        // Keep the best node of each distinct situation.
+        std::map<std::tuple<int, int, int, int, int, int, int>, bool> seen;
+        beam.clear();
+        for (Node& n : next) {
+            if (static_cast<int>(beam.size()) >= o.beam) {
+                arena.Give(n.state);
+                continue;
+            }
+            RestoreGameSnapshot(arena.slots[static_cast<size_t>(n.state)]);
+            auto key = std::make_tuple(game.area, static_cast<int>(player.x) / 3,
+                                       static_cast<int>(player.y) / 4, enemies[0].life, player.life,
+                                       player.state, EnemyLife());
+            if (seen[key]) {
+                arena.Give(n.state);
+                continue;
+            }
+            seen[key] = true;
+            beam.push_back(std::move(n));
+        }
+        RestoreGameSnapshot(arena.slots[static_cast<size_t>(beam[0].state)]);
+        if (game.area != lastArea || steps % 50 == 0 || verbose) {
+            lastArea = game.area;
+            std::fprintf(stderr,
+                         "stage %d step %d: area %d x %.0f y %.0f st %d life %d boss %d frames "
+                         "%zu\n",
+                         seg.stage, steps, game.area, player.x, player.y, player.state, player.life,
+                         enemies[0].life, beam[0].inputs.size());
+        }
+    }
+    if (!beam.empty()) RestoreGameSnapshot(arena.slots[static_cast<size_t>(beam[0].state)]);
+    std::fprintf(stderr,
+                 "autoplay: no way through stage %d found: the best try ended in area %d at x "
+                 "%.0f, y %.0f\n",
+                 seg.stage, game.area, player.x, player.y);
+    return false;
+}
+
+// Frames of the other scenes, up to the next Play frame or the end of the program.
+void PassToPlay() {
+    for (int guard = 0; guard < 100000; ++guard) {
+        if (Scene == SceneId::Play || Scene == SceneId::Quit) return;
+        Pass(0);
+    }
+}
+
+// One area of the proof run: what a level designer tunes the area by.
+struct AreaRow {
+    int stage = 0, area = 0;
+    int frames = 0;     // Play frames spent in it
+    uint32_t clock = 0; // its clock at the end (it stops when the boss falls)
+    int hits = 0;       // times the hero was hurt
+    int damage = 0;     // every frame's fall in the hero's life, added up
+    int32_t limit = 0;  // its time limit in seconds
+};
+
+// Plays `inputs` from the first Play frame with nothing restored in between, gathering one
+// row per area. A trace line shows the stage and area after its frame, except on the frame
+// that ends a boss rush arena (the next stage's card): that frame belongs to the arena before.
+std::vector<AreaRow> Prove(const std::vector<uint8_t>& inputs) {
+    std::vector<AreaRow> rows;
+    int32_t lastHurt = 0, lastLife = player.life;
+    for (size_t i = 0; i < inputs.size();) {
+        PassToPlay();
+        if (Scene != SceneId::Play) break;
+        Pass(inputs[i++]);
+        const bool sameRow =
+            !rows.empty() && ((rows.back().stage == game.stage && rows.back().area == game.area) ||
+                              Scene == SceneId::StageIntro);
+        if (!sameRow) {
+            rows.push_back(AreaRow{game.stage, game.area});
+        }
+        AreaRow& row = rows.back();
+        row.frames += 1;
+        row.clock = game.areaFrames;
+        if (Scene != SceneId::StageIntro) row.limit = game.timeLimit;
+        if (player.hurtTimer > lastHurt) row.hits += 1;
+        row.damage += std::max(0, lastLife - player.life);
+        lastHurt = player.hurtTimer;
+        lastLife = player.life;
+    }
+    return rows;
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -151,8 +336,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
-        if (a == "--side") {
-            o.side = true;
+        if (a == "--side" || a == "--whole" || a == "--rush") {
+            if (o.route != Route::Main) return false;
+            o.route = a == "--side" ? Route::Side : a == "--whole" ? Route::Whole : Route::Rush;
             continue;
         }
         if (a != "--game" && a != "--out" && a != "--seed" && a != "--stage" && a != "--beam" &&
@@ -180,10 +366,20 @@ bool WriteReplayFile(const std::string& path, int mode, uint32_t seed,
     return std::fclose(f) == 0 && ok;
 }
 
-bool StartGame() {
+// `padPath`: the live pad, read by the menus and result screens (a playback's Play frames
+// read the recording).
+void WriteText(const std::string& path, const char* text) {
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fputs(text, f);
+        std::fclose(f);
+    }
+}
+
+bool StartGame(const char* padPath) {
     HeadlessConfig config;
     config.noRaster = true;
     config.frames = 1LL << 40;
+    config.padPath = padPath;
     if (!UseHeadless(config)) return false;
     SetWindowTitle("Grandulo");
     SetKitLogging(0);
@@ -208,7 +404,7 @@ int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, o)) {
         std::fprintf(stderr, "usage: autoplay [--game DIR] [--seed 0..10000] [--stage 1..6] "
-                             "[--beam B] [--hold K] [--side] --out FILE.rep\n");
+                             "[--side | --whole | --rush] [--beam B] [--hold K] --out FILE.rep\n");
         return 2;
     }
     std::string out = o.out;
@@ -220,16 +416,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "autoplay: no game folder %s\n", o.gameDir.c_str());
         return 1;
     }
-    if (!StartGame()) {
+    // Attack held on every screen between Play frames, as a viewer of the replay holds it to
+    // pass the result screens (the final result waits for it): the tests play the replays
+    // back the same way. The file names are this process's own: several searches may share
+    // one game folder.
+    const std::string stem = "autoplay-" + std::to_string(getpid());
+    const std::string padFile = stem + ".pad";
+    WriteText(padFile, "10*999999999999\n");
+    const bool started = StartGame(padFile.c_str());
+    std::remove(padFile.c_str());
+    if (!started) {
         std::fprintf(stderr, "autoplay: the game did not start in %s\n", o.gameDir.c_str());
         return 1;
     }
-    auto started = std::chrono::steady_clock::now();
+    auto searchStart = std::chrono::steady_clock::now();
 
-    // Start a normal game through the title's replay path: mode 0 and our seed.
-    const std::string seedFile = "autoplay-start.rep";
-    if (!WriteReplayFile(seedFile, 0, o.seed, std::vector<uint8_t>(ReplayCapacity - 1, 0))) {
-        std::fprintf(stderr, "autoplay: cannot write %s\n", seedFile.c_str());
+    // Start the run through the title's replay path, with our mode and seed.
+    const int mode = ModeOf(o);
+    const std::string seedFile = stem + ".rep";
+    if (!WriteReplayFile(seedFile, mode, o.seed, std::vector<uint8_t>(ReplayCapacity - 1, 0))) {
+        std::fprintf(stderr, "autoplay: cannot write %s in %s\n", seedFile.c_str(),
+                     o.gameDir.c_str());
         return 1;
     }
     std::snprintf(game.replayPath, sizeof game.replayPath, "%s", seedFile.c_str());
@@ -237,124 +444,65 @@ int main(int argc, char** argv) {
     Scene = SceneId::Title;
     Pass(0);
     std::remove(seedFile.c_str());
-    // A practice run when the stage is not the first: the same areas and boss.
-    if (o.stage != 1) {
-        game.mode = o.stage;
-        StartPlay(o.stage);
-        Scene = SceneId::StageIntro;
+    if (Scene != SceneId::StageIntro) {
+        std::fprintf(stderr, "autoplay: the start file was not read\n");
+        return 1;
     }
-    const int mode = game.mode;
-    while (Scene != SceneId::Play) Pass(0);
-
+    PassToPlay();
     auto root = std::make_unique<GameSnapshot>();
     SaveGameSnapshot(*root);
-    Arena arena(static_cast<size_t>(o.beam) * (actions.size() + 1) + 1);
-    std::vector<Node> beam(1);
-    beam[0].state = arena.Take();
-    SaveGameSnapshot(arena.slots[static_cast<size_t>(beam[0].state)]);
-    beam[0].score = Score(o.side, o.stage);
 
-    Node best;
-    const bool verbose = std::getenv("AUTOPLAY_VERBOSE") != nullptr;
-    int steps = 0;
-    int lastArea = game.area;
-    while (!beam.empty() && steps < 20000) {
-        ++steps;
-        std::vector<Node> next;
-        for (const Node& node : beam) {
-            for (uint8_t action : actions) {
-                RestoreGameSnapshot(arena.slots[static_cast<size_t>(node.state)]);
-                Node child;
-                child.inputs = node.inputs;
-                if (!Advance(action, o.hold, child.inputs)) continue;
-                child.score = Score(o.side, o.stage);
-                child.done = Scene == SceneId::StageResult;
-                child.state = arena.Take();
-                GameSnapshot& saved = arena.slots[static_cast<size_t>(child.state)];
-                SaveGameSnapshot(saved);
-                // In the air: will this leap land anywhere if the hero keeps at it?
-                if (!child.done && player.state == HeroAirborne) {
-                    std::vector<uint8_t> scratch;
-                    bool lands = false;
-                    for (int k = 0; k < 10 && !lands; ++k) {
-                        if (!Advance(action, 8, scratch)) break;
-                        lands = Scene != SceneId::Play || player.state != HeroAirborne;
-                    }
-                    if (!lands) child.score -= 1e6;
-                    RestoreGameSnapshot(saved);
-                }
-                next.push_back(std::move(child));
-            }
+    // The stages of the run, each searched from where the one before ended.
+    std::vector<Segment> segments;
+    if (o.route == Route::Whole || o.route == Route::Rush) {
+        for (int s = 1; s <= 6; ++s) segments.push_back({s, o.route});
+    } else {
+        segments.push_back({o.stage, o.route});
+    }
+    std::vector<uint8_t> inputs;
+    for (const Segment& seg : segments) {
+        if (Scene != SceneId::Play || game.stage != seg.stage) {
+            std::fprintf(stderr, "autoplay: stage %d did not start (scene %d, stage %d)\n",
+                         seg.stage, static_cast<int>(Scene), game.stage);
+            return 1;
         }
-        for (Node& n : beam) arena.Give(n.state);
-        if (next.empty()) break;
-        std::sort(next.begin(), next.end(),
-                  [](const Node& a, const Node& b) { return a.score > b.score; });
-        if (next[0].done) {
-            best = next[0];
-            break;
-        }
-        // Keep the best node of each distinct situation.
-        std::map<std::tuple<int, int, int, int, int, int>, bool> seen;
-        beam.clear();
-        for (Node& n : next) {
-            if (static_cast<int>(beam.size()) >= o.beam) {
-                arena.Give(n.state);
-                continue;
-            }
-            RestoreGameSnapshot(arena.slots[static_cast<size_t>(n.state)]);
-            auto key = std::make_tuple(game.area, static_cast<int>(player.x) / 3,
-                                       static_cast<int>(player.y) / 4, enemies[0].life, player.life,
-                                       player.state);
-            if (seen[key]) {
-                arena.Give(n.state);
-                continue;
-            }
-            seen[key] = true;
-            beam.push_back(std::move(n));
-        }
-        RestoreGameSnapshot(arena.slots[static_cast<size_t>(beam[0].state)]);
-        if (game.area != lastArea || steps % 50 == 0 || verbose) {
-            lastArea = game.area;
-            std::fprintf(stderr,
-                         "step %d: area %d x %.0f y %.0f st %d life %d boss %d frames %zu\n", steps,
-                         game.area, player.x, player.y, player.state, player.life, enemies[0].life,
-                         beam[0].inputs.size());
-        }
+        if (!SearchSegment(seg, o, inputs)) return 1;
+        if (&seg != &segments.back()) PassToPlay();
     }
     double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (!best.done) {
-        std::fprintf(stderr, "autoplay: no way through found (%d steps, %.1f s)\n", steps, seconds);
-        return 1;
-    }
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - searchStart).count();
+    const int64_t searchFrames = framesRun;
 
-    // Prove it: the chosen inputs from the first Play frame, with nothing restored in between.
+    // Prove it: the chosen inputs from the first Play frame, with nothing restored in between;
+    // then on to where the run ends by itself (a stage's result; the ending).
     RestoreGameSnapshot(*root);
-    for (uint8_t pad : best.inputs) {
-        while (Scene != SceneId::Play && Scene != SceneId::StageResult) Pass(0);
-        if (Scene != SceneId::Play) break;
-        Pass(pad);
-    }
-    while (Scene != SceneId::Play && Scene != SceneId::StageResult && Scene != SceneId::Miss &&
-           Scene != SceneId::Quit)
-        Pass(0);
-    if (Scene != SceneId::StageResult) {
+    const std::vector<AreaRow> rows = Prove(inputs);
+    const bool toTheEnd = o.route == Route::Whole || o.route == Route::Rush;
+    if (toTheEnd) PassToPlay();
+    const bool proven =
+        game.replayFrame == inputs.size() &&
+        (toTheEnd ? Scene == SceneId::Quit && game.progress >= 7 : Scene == SceneId::StageResult);
+    if (!proven) {
         std::fprintf(stderr,
-                     "autoplay: the inputs found do not replay to the stage result (scene %d, "
-                     "area %d, x %.1f, frame %u of %zu); kept as %s.unproven\n",
-                     static_cast<int>(Scene), game.area, player.x, game.replayFrame,
-                     best.inputs.size(), out.c_str());
-        WriteReplayFile(out + ".unproven", mode, o.seed, best.inputs);
+                     "autoplay: the inputs found do not replay to the end of the run (scene %d, "
+                     "stage %d, area %d, x %.1f, frame %u of %zu); kept as %s.unproven\n",
+                     static_cast<int>(Scene), game.stage, game.area, player.x, game.replayFrame,
+                     inputs.size(), out.c_str());
+        WriteReplayFile(out + ".unproven", mode, o.seed, inputs);
         return 1;
     }
-    if (!WriteReplayFile(out, mode, o.seed, best.inputs)) {
+    if (!WriteReplayFile(out, mode, o.seed, inputs)) {
         std::fprintf(stderr, "autoplay: cannot write %s\n", out.c_str());
         return 1;
     }
-    std::printf("{\"stage\":%d,\"seed\":%u,\"frames\":%zu,\"seconds\":%.1f,\"searchFrames\":%lld,"
-                "\"steps\":%d,\"life\":%d,\"score\":%d,\"out\":\"%s\"}\n",
-                o.stage, o.seed, best.inputs.size(), seconds, static_cast<long long>(framesRun),
-                steps, player.life, score, out.c_str());
+    for (const AreaRow& r : rows) {
+        std::printf("area %d-%s frames %d clock %u hits %d damage %d limit %d\n", r.stage,
+                    r.area == 9 || r.area == 10 ? "s" : std::to_string(r.area).c_str(), r.frames,
+                    r.clock, r.hits, r.damage, r.limit);
+    }
+    std::printf("{\"mode\":%d,\"seed\":%u,\"frames\":%zu,\"seconds\":%.1f,\"searchFrames\":%lld,"
+                "\"life\":%d,\"score\":%d,\"out\":\"%s\"}\n",
+                mode, o.seed, inputs.size(), seconds, static_cast<long long>(searchFrames),
+                player.life, score, out.c_str());
     return 0;
 }
