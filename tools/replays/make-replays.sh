@@ -115,11 +115,11 @@ awk -v made=" $chosen " -v workdir="$work" '
     }
     function flush() {
         if (name == "" || rows == 0) return
-        printf "%-12s %-5s %7d %5d %6d %33s %s\n", "", "all", tf, th, td, "", \
+        printf "%-14s %-5s %7d %5d %6d %33s %s\n", "", "all", tf, th, td, "", \
             (fresh ? "search CPU " cpu(name) " s" : "")
     }
     BEGIN {
-        printf "%-12s %-5s %7s %5s %6s %8s %7s %7s  %s\n", "replay", "area", "frames", "hits", \
+        printf "%-14s %-5s %7s %5s %6s %8s %7s %7s  %s\n", "replay", "area", "frames", "hits", \
             "damage", "clock s", "limit s", "limit/", "(target 1.7-2.5)"
     }
     $1 == "replay" {
@@ -133,7 +133,7 @@ awk -v made=" $chosen " -v workdir="$work" '
     $1 == "area" {
         seconds = $6 / 60
         ratio = seconds > 0 ? $12 / seconds : 0
-        printf "%-12s %-5s %7d %5d %6d %8.1f %7d %6.2fx%s\n", shown, $2, $4, $8, $10, seconds, \
+        printf "%-14s %-5s %7d %5d %6d %8.1f %7d %6.2fx%s\n", shown, $2, $4, $8, $10, seconds, \
             $12, ratio, (ratio < 1.7 || ratio > 2.5) ? "  !" : ""
         shown = ""; tf += $4; th += $8; td += $10; rows += 1
     }
