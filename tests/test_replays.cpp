@@ -196,13 +196,19 @@ class ReplayFolder {
         WriteText(scratch_.path / "save/save.dat", "0\r\n0\r\n");
         WriteText(scratch_.path / "attack.pad", "10*999999999999\n");
     }
-    // The replay is played by its bare name, as `make replays` plays it: the state hash
-    // covers the path.
-    Playback Play(const std::string& name, bool raster) const {
-        const std::string trace = name + (raster ? ".drawn" : "") + ".jsonl";
+    // The replay is played by its bare name, as `make replays` plays it. `pad`, when given,
+    // is the live pad script instead of Attack held; `tag` names the trace.
+    Playback Play(const std::string& name, bool raster, const std::string& pad = "",
+                  const std::string& tag = "") const {
+        const std::string trace = name + tag + (raster ? ".drawn" : "") + ".jsonl";
         fs::copy_file(replayDir / (name + ".rep"), scratch_.path / (name + ".rep"),
                       fs::copy_options::overwrite_existing);
-        auto run = RunProgram(scratch_.path, std::string("--headless --pad attack.pad ") +
+        std::string padFile = "attack.pad";
+        if (!pad.empty()) {
+            padFile = name + tag + ".pad";
+            WriteText(scratch_.path / padFile, pad);
+        }
+        auto run = RunProgram(scratch_.path, "--headless --pad " + padFile + " " +
                                                  (raster ? "" : "--no-raster ") + "--trace " +
                                                  trace + " " + name + ".rep");
         return {run.status, run.out.substr(0, run.out.find('\n')), ReadText(scratch_.path / trace),
@@ -378,6 +384,61 @@ TEST(CommittedReplays, StageOneEndsTheSameDrawnAndUndrawn) {
     const std::vector<std::string> a = Lines(undrawn.trace), b = Lines(drawn.trace);
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "trace line " << i;
+}
+
+// Live pauses while the replay is watched: two frames after each of the first three sword hits
+// on the boss (its 30 frames of protection outlast none of them), 60 frames into the wait after
+// its last explosion and on that wait's last frame. The Play frames are those of the plain
+// playback, and the game still goes on to stage 2.
+TEST(CommittedReplays, LivePausesChangeNoPlayFrame) {
+    ReplayFolder folder;
+    const Playback plain = folder.Play("stage1", false, "0\n", ".plain");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::vector<std::string> plainLines = Lines(plain.trace);
+    std::vector<int> exits, hits;
+    int result = -1;
+    for (size_t i = 0; i < plainLines.size(); ++i) {
+        const std::string& line = plainLines[i];
+        const int frame = IntField(line, "frame");
+        if (IntField(line, "scene") == 5) exits.push_back(frame);
+        if (IntField(line, "scene") == 6 && result < 0) result = frame;
+        if (i > 0 && IntField(line, "area") == 3 &&
+            IntField(line, "bossLife") < IntField(plainLines[i - 1], "bossLife"))
+            hits.push_back(frame);
+    }
+    ASSERT_GE(hits.size(), 3u);
+    ASSERT_GT(result, 0);
+    const std::vector<int> pauses = {hits[0] + 2, hits[1] + 2, hits[2] + 2, result - 60, result};
+
+    // Loop pass of Play frame f: one for the title, 61 for the stage card, one for each Play
+    // frame before, 51 for each area change before it, and 33 for each pause before it
+    // (Pause let go, pressed again for CONTINUE, which comes 31 passes later).
+    std::string pad;
+    int pass = 1;
+    for (size_t k = 0; k < pauses.size(); ++k) {
+        int at = 63 + pauses[k] + 33 * static_cast<int>(k);
+        for (int e : exits) at += e < pauses[k] ? 51 : 0;
+        pad += "0*" + std::to_string(at - pass) + "\n80\n0\n80\n";
+        pass = at + 3;
+    }
+    const Playback paused = folder.Play("stage1", false, pad, ".paused");
+    ASSERT_EQ(paused.status, 0) << paused.err;
+
+    std::vector<int> pausedOn;
+    std::vector<std::string> pausedLines = Lines(paused.trace);
+    for (std::string& line : pausedLines) {
+        const size_t at = line.find("\"scene\":4,");
+        if (at == std::string::npos) continue;
+        pausedOn.push_back(IntField(line, "frame"));
+        line.replace(at, 10, "\"scene\":2,");
+    }
+    // The last one came on the frame that brought the stage result: that frame does not pause.
+    EXPECT_EQ(pausedOn, std::vector<int>(pauses.begin(), pauses.end() - 1));
+    ASSERT_EQ(pausedLines.size(), plainLines.size());
+    for (size_t i = 0; i < plainLines.size(); ++i)
+        ASSERT_EQ(pausedLines[i], plainLines[i]) << "frame " << i;
+    EXPECT_EQ(IntField(paused.summary, "stage"), 2);
+    EXPECT_EQ(Field(paused.summary, "stateHash"), Field(plain.summary, "stateHash"));
 }
 
 } // namespace
