@@ -115,14 +115,18 @@ struct Node {
     bool done = false;
 };
 
-// One stage of the run: searched until its result (or, in a boss rush, the next arena).
+// One leg of the run: the way to a stage's arena, or the fight there (searched until the
+// stage's result or, in a boss rush, the next arena).
 struct Segment {
     int stage;
     Route route;
+    bool toArena = false;     // done on arriving in area 3
+    double lifeWeight = 40.0; // the hero's life against the boss's (600 a point) in the arena
 };
 
 bool SegmentDone(const Segment& seg) {
     if (Scene == SceneId::StageResult || Scene == SceneId::FinalResult) return true;
+    if (seg.toArena && Scene == SceneId::Play && game.area == 3) return true;
     return seg.route == Route::Rush && game.stage != seg.stage;
 }
 
@@ -149,9 +153,11 @@ int AreaRank(int area) {
     }
 }
 
-// Life left in the enemies about (the boss aside): a foe that bars the way is beaten down blow
-// by blow, and each blow must count as progress or the search never tries more than one.
+// Life left in the enemies about, on the way to the boss: a foe that bars the way is beaten
+// down blow by blow, and each blow must count as progress or the search never tries more than
+// one. In the arena only the boss counts.
 int EnemyLife() {
+    if (game.area == 3) return 0;
     int total = 0;
     for (size_t i = 1; i < enemies.size(); ++i)
         if (enemies[i].inUse != 0 && enemies[i].life > 0) total += enemies[i].life;
@@ -161,8 +167,7 @@ int EnemyLife() {
 double Score(const Segment& seg) {
     if (SegmentDone(seg)) return 1e12;
     double s = AreaRank(game.area) * 100000.0;
-    // In a boss rush the hero's life carries over to the next arena.
-    s += player.life * (seg.route == Route::Rush ? 1000.0 : 40.0);
+    s += player.life * (game.area == 3 ? seg.lifeWeight : 40.0);
     s -= EnemyLife() * 4.0;
     if (game.area == 3) {
         const Body& boss = enemies[0];
@@ -202,6 +207,7 @@ bool Advance(const Segment& seg, uint8_t action, int hold, std::vector<uint8_t>&
 // Beam search from the present state to the end of the segment. On success the game is left
 // in the state the chosen inputs reach, and they are appended to `all`.
 bool SearchSegment(const Segment& seg, const Options& o, std::vector<uint8_t>& all) {
+    const char* leg = seg.toArena ? "the way to the arena" : "the fight";
     Arena arena(static_cast<size_t>(o.beam) * (actions.size() + 1) + 1);
     std::vector<Node> beam(1);
     beam[0].state = arena.Take();
@@ -239,13 +245,14 @@ bool SearchSegment(const Segment& seg, const Options& o, std::vector<uint8_t>& a
         }
         for (Node& n : beam) arena.Give(n.state);
         if (next.empty()) break;
-        std::stable_sort(next.begin(), next.end(),
-                         [](const Node& a, const Node& b) { return a.score > b.score; });
+        std::sort(next.begin(), next.end(),
+                  [](const Node& a, const Node& b) { return a.score > b.score; });
         if (next[0].done) {
             RestoreGameSnapshot(arena.slots[static_cast<size_t>(next[0].state)]);
             all.insert(all.end(), next[0].inputs.begin(), next[0].inputs.end());
-            std::fprintf(stderr, "stage %d: cleared in %zu frames (%d steps), hero life %d\n",
-                         seg.stage, next[0].inputs.size(), steps, player.life);
+            std::fprintf(stderr,
+                         "stage %d, %s (life weight %g): %zu frames (%d steps), hero life %d\n",
+                         seg.stage, leg, seg.lifeWeight, next[0].inputs.size(), steps, player.life);
             return true;
         }
         // Keep the best node of each distinct situation.
@@ -279,10 +286,46 @@ bool SearchSegment(const Segment& seg, const Options& o, std::vector<uint8_t>& a
     }
     if (!beam.empty()) RestoreGameSnapshot(arena.slots[static_cast<size_t>(beam[0].state)]);
     std::fprintf(stderr,
-                 "autoplay: no way through stage %d found: the best try ended in area %d at x "
-                 "%.0f, y %.0f\n",
-                 seg.stage, game.area, player.x, player.y);
+                 "autoplay: stage %d, %s (life weight %g): no way through found; the best try "
+                 "ended in area %d at x %.0f, y %.0f, boss life %d\n",
+                 seg.stage, leg, seg.lifeWeight, game.area, player.x, player.y, enemies[0].life);
     return false;
+}
+
+// One stage of the run: the way to its arena, then the fight, searched with a few weightings
+// of the hero's life against the boss's (a boss fight is where a beam search is most at the
+// mercy of its ties); the quickest win is kept. In a boss rush the hero's life carries over
+// to the next arena, so there it weighs the most.
+bool SearchStage(int stage, const Options& o, std::vector<uint8_t>& all) {
+    Segment seg{stage, o.route};
+    if (game.area != 3) {
+        Segment way = seg;
+        way.toArena = true;
+        if (!SearchSegment(way, o, all)) return false;
+    }
+    const std::vector<double> weights = o.route == Route::Rush
+                                            ? std::vector<double>{1000.0}
+                                            : std::vector<double>{40.0, 300.0, 1000.0};
+    auto arrival = std::make_unique<GameSnapshot>();
+    auto best = std::make_unique<GameSnapshot>();
+    SaveGameSnapshot(*arrival);
+    std::vector<uint8_t> bestFight;
+    bool won = false;
+    for (double weight : weights) {
+        RestoreGameSnapshot(*arrival);
+        seg.lifeWeight = weight;
+        std::vector<uint8_t> fight;
+        if (!SearchSegment(seg, o, fight)) continue;
+        if (!won || fight.size() < bestFight.size()) {
+            won = true;
+            bestFight = fight;
+            SaveGameSnapshot(*best);
+        }
+    }
+    if (!won) return false;
+    RestoreGameSnapshot(*best);
+    all.insert(all.end(), bestFight.begin(), bestFight.end());
+    return true;
 }
 
 // Frames of the other scenes, up to the next Play frame or the end of the program.
@@ -453,21 +496,17 @@ int main(int argc, char** argv) {
     SaveGameSnapshot(*root);
 
     // The stages of the run, each searched from where the one before ended.
-    std::vector<Segment> segments;
-    if (o.route == Route::Whole || o.route == Route::Rush) {
-        for (int s = 1; s <= 6; ++s) segments.push_back({s, o.route});
-    } else {
-        segments.push_back({o.stage, o.route});
-    }
+    const bool allStages = o.route == Route::Whole || o.route == Route::Rush;
+    const int first = allStages ? 1 : o.stage, last = allStages ? 6 : o.stage;
     std::vector<uint8_t> inputs;
-    for (const Segment& seg : segments) {
-        if (Scene != SceneId::Play || game.stage != seg.stage) {
-            std::fprintf(stderr, "autoplay: stage %d did not start (scene %d, stage %d)\n",
-                         seg.stage, static_cast<int>(Scene), game.stage);
+    for (int stage = first; stage <= last; ++stage) {
+        if (Scene != SceneId::Play || game.stage != stage) {
+            std::fprintf(stderr, "autoplay: stage %d did not start (scene %d, stage %d)\n", stage,
+                         static_cast<int>(Scene), game.stage);
             return 1;
         }
-        if (!SearchSegment(seg, o, inputs)) return 1;
-        if (&seg != &segments.back()) PassToPlay();
+        if (!SearchStage(stage, o, inputs)) return 1;
+        if (stage != last) PassToPlay();
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - searchStart).count();
