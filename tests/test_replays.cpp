@@ -240,7 +240,7 @@ size_t ExpectStageCleared(const std::vector<Frame>& trace, size_t from, int stag
     const Frame& cleared = trace[result];
     EXPECT_EQ(cleared.stage, stage);
     EXPECT_EQ(cleared.area, 3);
-    EXPECT_EQ(cleared.bossLife, 0) << "stage " << stage;
+    EXPECT_LE(cleared.bossLife, 0) << "stage " << stage; // a last blow may take it below 0
     EXPECT_GT(cleared.life, 0);
     int highest = 0;
     for (size_t i = from; i <= result; ++i) {
