@@ -718,9 +718,9 @@ TEST_F(BossArena, FinalSecondFormSpinsThroughFiveJumps) {
 // s<N>.rep are replays of stage N (a normal game for stage 1, practice for the others) in the
 // fixture game folder: two short walking areas and a one-screen arena with the boss marker.
 // s4..s6 were found by the autoplay tool (tools/autoplay, --game on that folder), winning by
-// the sword alone:
+// the sword (s6 fires its two special shots as well):
 //   autoplay --game tests/fixtures/bosses/game --stage N --out tests/fixtures/bosses/sN.rep
-// (stage 4 with --hold 10 and stage 6 with --beam 12: those wins come late enough for the golem
+// (stage 4 with --hold 10 and stage 6 with --beam 8: those wins come late enough for the golem
 // to rise again and for the first form to finish a whole cycle).
 // s1..s3, breach4.rep and rush.rep come from tests/fixtures/bosses/tools/bossplay.cpp (build
 // line in its header), from the fixture game folder with media, sound, music and save added:
