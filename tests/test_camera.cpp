@@ -41,10 +41,10 @@ class World : public ::testing::Test {
         ASSERT_FALSE(dir.empty());
         fs::create_directories(dir / "media");
         auto path = [](const char* name) { return (dir / "media" / name).string(); };
-        // A skull (67), a solid cave floor (96) and an iron ladder (119) see-through on their
-        // left half.
+        // A bush (4), a skull (67), a solid cave floor (96) and an iron ladder (119)
+        // see-through on their left half.
         testpng::WriteStrip(path("mapchip.png"), 16, 9, 16, 16, [](int c, int x, int) {
-            const bool seeThrough = (c == 67 || c == 96 || c == 119) && x < 8;
+            const bool seeThrough = (c == 4 || c == 67 || c == 96 || c == 119) && x < 8;
             return seeThrough ? 0xFF00FFu : ChipColour(c);
         });
         testpng::WriteStrip(path("obj.png"), 12, 3, 16, 16,
@@ -217,6 +217,7 @@ TEST_F(World, SeeThroughSceneryShowsTheWallItHangsOn) {
         {{3, 2, 67}, {3, 1, 114}, BackgroundColour(5)}, // solid brick is not a wall behind
         {{3, 2, 67}, {3, 1, 13}, BackgroundColour(5)},  // nor is another fixture
         {{3, 2, 96}, {3, 1, 19}, BackgroundColour(5)},  // ground keeps its own edge
+        {{3, 2, 4}, {3, 3, 12}, BackgroundColour(5)},   // a bush at the wall's foot
         {{14, 19, 67}, {14, 18, 66}, ChipColour(66)},   // the last row and column
     };
     for (const auto& c : cases) {

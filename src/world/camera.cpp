@@ -36,10 +36,11 @@ bool IsWallBehind(int32_t v) {
 }
 
 // Scenery with see-through pixels (fixtures, ladders, the wall torch) beside a wall behind
-// hangs on that wall: its gaps show the wall, not the stage's sky. -1 when nothing goes under.
+// hangs on that wall: its gaps show the wall, not the stage's sky. The forest's plants and
+// fences (1..10) stand in the open even at a wall's foot. -1 when nothing goes under.
 int BackingPicture(int r, int c, int lastColumn) {
     const int32_t v = tileMap.tiles[r][c];
-    const bool seeThrough = (v >= 1 && v <= 86) || (v >= 118 && v <= 123) || v == 136;
+    const bool seeThrough = (v >= 11 && v <= 86) || (v >= 118 && v <= 123) || v == 136;
     if (!seeThrough || IsWallBehind(v)) return -1;
     const int around[4][2] = {{r, c - 1}, {r, c + 1}, {r - 1, c}, {r + 1, c}};
     for (const auto& [nr, nc] : around) {

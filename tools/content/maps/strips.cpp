@@ -176,7 +176,7 @@ bool RenderStrip(const std::string& gameDir, const std::string& name, const std:
     for (int r = 0; r < Rows; ++r) {
         for (int c = 0; c < width && c < int(tiles[r].size()); ++c) {
             int v = tiles[r][c];
-            if (((v >= 1 && v <= 86) || (v >= 118 && v <= 123) || v == 136) && !wallBehind(v)) {
+            if (((v >= 11 && v <= 86) || (v >= 118 && v <= 123) || v == 136) && !wallBehind(v)) {
                 for (int w :
                      {tileAt(r, c - 1), tileAt(r, c + 1), tileAt(r - 1, c), tileAt(r + 1, c)}) {
                     if (!wallBehind(w)) continue;
