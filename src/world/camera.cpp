@@ -1,11 +1,11 @@
 #include "world/camera.h"
 
 #include <algorithm>
-#include <array>
 
 #include "platform/kit.h"
 #include "world/collision.h"
 #include "world/map.h"
+#include "world/wall_backing.h"
 
 Camera camera;
 
@@ -28,27 +28,13 @@ int TilePicture(int32_t v, uint32_t clock) {
     return -1;
 }
 
-// The walls behind of the six themes: opaque backdrops that scenery hangs on.
-constexpr std::array<int32_t, 9> wallBehindTiles{12, 19, 23, 33, 34, 41, 57, 66, 74};
-
-bool IsWallBehind(int32_t v) {
-    return std::find(wallBehindTiles.begin(), wallBehindTiles.end(), v) != wallBehindTiles.end();
-}
-
-// Scenery with see-through pixels (fixtures, ladders, the wall torch) beside a wall behind
-// hangs on that wall: its gaps show the wall, not the stage's sky. The forest's plants and
-// fences (1..10) stand in the open even at a wall's foot. -1 when nothing goes under.
+// The picture of the wall that see-through scenery at (r, c) hangs on, or -1.
 int BackingPicture(int r, int c, int lastColumn) {
-    const int32_t v = tileMap.tiles[r][c];
-    const bool seeThrough = (v >= 11 && v <= 86) || (v >= 118 && v <= 123) || v == 136;
-    if (!seeThrough || IsWallBehind(v)) return -1;
-    const int around[4][2] = {{r, c - 1}, {r, c + 1}, {r - 1, c}, {r + 1, c}};
-    for (const auto& [nr, nc] : around) {
-        if (nr < 0 || nr >= MapRows || nc < 0 || nc >= lastColumn) continue;
-        const int32_t w = tileMap.tiles[nr][nc];
-        if (IsWallBehind(w)) return chipPictures[static_cast<std::size_t>(w)];
-    }
-    return -1;
+    const int32_t w = WallBehindUnder(r, c, [lastColumn](int nr, int nc) -> int32_t {
+        if (nr < 0 || nr >= MapRows || nc < 0 || nc >= lastColumn) return -1;
+        return tileMap.tiles[nr][nc];
+    });
+    return w < 0 ? -1 : chipPictures[static_cast<std::size_t>(w)];
 }
 
 int HeroCoordinate(float v) {

@@ -14,6 +14,7 @@
 
 #include "../content.h"
 #include "../sprites/sprites.h"
+#include "world/wall_backing.h"
 
 namespace {
 
@@ -162,13 +163,8 @@ bool RenderStrip(const std::string& gameDir, const std::string& name, const std:
     Canvas canvas(width * Tile, Rows * Tile);
     for (int x0 = 0; x0 < canvas.w; x0 += 320)
         canvas.Blit(background, 0, 0, 320, 240, x0, 0, false);
-    // As the game draws them (world/camera.cpp): see-through scenery beside a wall behind
-    // shows that wall through its gaps.
-    auto wallBehind = [](int v) {
-        return v == 12 || v == 19 || v == 23 || v == 33 || v == 34 || v == 41 || v == 57 ||
-               v == 66 || v == 74;
-    };
-    auto tileAt = [&](int r, int c) {
+    // As the game draws them: see-through scenery beside a wall behind shows that wall.
+    auto tileAt = [&](int r, int c) -> int32_t {
         if (r < 0 || r >= Rows || c < 0 || c >= width || c >= int(tiles[size_t(r)].size()))
             return -1;
         return tiles[size_t(r)][size_t(c)];
@@ -176,15 +172,9 @@ bool RenderStrip(const std::string& gameDir, const std::string& name, const std:
     for (int r = 0; r < Rows; ++r) {
         for (int c = 0; c < width && c < int(tiles[r].size()); ++c) {
             int v = tiles[r][c];
-            if (((v >= 11 && v <= 86) || (v >= 118 && v <= 123) || v == 136) && !wallBehind(v)) {
-                for (int w :
-                     {tileAt(r, c - 1), tileAt(r, c + 1), tileAt(r - 1, c), tileAt(r + 1, c)}) {
-                    if (!wallBehind(w)) continue;
-                    canvas.Blit(chips, (w % 16) * Tile, (w / 16) * Tile, Tile, Tile, c * Tile,
-                                r * Tile, false);
-                    break;
-                }
-            }
+            if (const int32_t w = WallBehindUnder(r, c, tileAt); w >= 0)
+                canvas.Blit(chips, (w % 16) * Tile, (w / 16) * Tile, Tile, Tile, c * Tile, r * Tile,
+                            false);
             if (v >= 0 && v < 128) {
                 canvas.Blit(chips, (v % 16) * Tile, (v / 16) * Tile, Tile, Tile, c * Tile, r * Tile,
                             false);
