@@ -142,25 +142,30 @@ void ApplyDisplaySettings(const DisplaySettings& settings) {
     if (settings.doubleSize) SetDoubleSizeDisplay(1);
 }
 
+LoopPass RunLoopPass() {
+    if (ProcessWindowMessages() != 0) return LoopPass::End;
+    if (IsKeyDown(KeyEscape) != 0) return LoopPass::End;
+    frameStartMs = NowMs();
+    ClearScreen();
+
+    bool wasPlay = Scene == SceneId::Play;
+    uint32_t playedFrame = game.replayFrame;
+    RunScene();
+    if (wasPlay && TraceActive()) TracePlayFrame(playedFrame);
+    if (passObserver != nullptr) passObserver();
+
+    if (Scene == SceneId::Quit) return LoopPass::End;
+    PresentFrame();
+    return LoopPass::Continue;
+}
+
 void RunMainLoop() {
     bool headless = IsHeadless();
     for (;;) {
-        if (ProcessWindowMessages() != 0) break;
-        if (IsKeyDown(KeyEscape) != 0) break;
-        frameStartMs = NowMs();
         // The frame ends 16 ms after its start on the microsecond clock: a sleep to that
         // absolute time, so the frame is never shorter, whatever its work took.
         const int64_t frameEndUs = NowUs() + int64_t{FrameMs} * 1000;
-        ClearScreen();
-
-        bool wasPlay = Scene == SceneId::Play;
-        uint32_t playedFrame = game.replayFrame;
-        RunScene();
-        if (wasPlay && TraceActive()) TracePlayFrame(playedFrame);
-        if (passObserver != nullptr) passObserver();
-
-        if (Scene == SceneId::Quit) break;
-        PresentFrame();
+        if (RunLoopPass() == LoopPass::End) break;
         // Headless, the clock is virtual and advances by itself: never wait.
         if (!headless) SleepUntilUs(frameEndUs);
     }

@@ -8,6 +8,11 @@ extern int32_t frameStartMs;
 // The whole program: returns the process exit status.
 int GameMain(int argc, char** argv);
 void RunMainLoop();
+// One pass of the loop without its wait: window messages and Escape, the clock, the scene, the
+// trace line and the picture. Every driver of the game (the desktop loop, a browser's frame
+// callback, the search and soak tools, tests) runs the game through it.
+enum class LoopPass { Continue, End };
+LoopPass RunLoopPass();
 // Called after the scene of every loop pass has run (nullptr: none). For tools that watch a
 // whole run of the program, such as the soak test.
 void SetPassObserver(void (*observer)());
