@@ -118,7 +118,7 @@ maps: build
 
 # The picture of the folder layers in docs/architecture.md, drawn from the #include lines.
 architecture:
-	python3 tools/check_layers.py src --svg docs/layers.svg
+	python3 tools/check_layers.py src --tools tools --svg docs/layers.svg
 
 # The committed replays made again with the optimised build (all, or ONLY="stage3 game").
 replays: build

@@ -11,14 +11,17 @@ import check_layers  # noqa: E402
 
 
 def faults_of(files):
-    """Writes {path under src: text} into a fresh tree and returns the check's faults."""
+    """Writes {path under src, or tools/ and a path under tools: text} into a fresh tree and
+    returns the check's faults."""
     with tempfile.TemporaryDirectory() as folder:
-        src = Path(folder) / "src"
+        src, tools = Path(folder) / "src", Path(folder) / "tools"
+        src.mkdir()
+        tools.mkdir()
         for rel, text in files.items():
-            path = src / rel
+            path = tools / rel[len("tools/"):] if rel.startswith("tools/") else src / rel
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_text(text, encoding="utf-8")
-        return check_layers.check(src, check_layers.scan(src))
+        return check_layers.check(src, check_layers.scan(src, tools), tools)
 
 
 class Layering(unittest.TestCase):
@@ -41,7 +44,7 @@ class Layering(unittest.TestCase):
             }, "effects/bolts.cpp: includes player/player.h, from the higher folder player"),
             ("the enemies and effects pair", {
                 "enemies/defeat.cpp": '#include "effects/explosions.h"\n',
-                "effects/bolts.cpp": '#include "enemies/defeat.h"\n',
+                "effects/bolts.cpp": '#include "effects/defeat.h"\n',
             }, None),
             ("a folder nobody placed in a layer", {
                 "audio/mixer.cpp": '#include "game/assets.h"\n',
@@ -102,6 +105,18 @@ class Picture(unittest.TestCase):
             (src / "player" / "drawing.cpp").write_text(
                 '#include "world/camera.h"\n#include "player/player.h"\n')
             self.assertEqual(check_layers.draw(check_layers.scan(src)), after)
+
+    def test_tools_drawn_on_top(self):
+        with tempfile.TemporaryDirectory() as folder:
+            src, tools = Path(folder) / "src", Path(folder) / "tools"
+            (src / "world").mkdir(parents=True)
+            (src / "world" / "map.cpp").write_text('#include "game/game_state.h"\n')
+            (tools / "autoplay").mkdir(parents=True)
+            (tools / "autoplay" / "autoplay.cpp").write_text('#include "world/map.h"\n')
+            picture = check_layers.draw(check_layers.scan(src, tools))
+            self.assertIn("tools/</text>", picture)
+            self.assertEqual(picture.count("<circle"), 2)
+            self.assertNotIn('fill="#c0392b"', picture)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "combat_support.h"
-#include "enemies/defeat.h"
+#include "effects/defeat.h"
 #include "game/pools.h"
 
 namespace {

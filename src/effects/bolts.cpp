@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "effects/bolt_behaviours.h"
-#include "enemies/defeat.h"
+#include "effects/defeat.h"
 #include "game/assets.h"
 #include "game/pools.h"
 #include "platform/kit.h"

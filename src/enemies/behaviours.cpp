@@ -1,6 +1,6 @@
 #include "enemies/behaviours.h"
 
-#include "effects/bosses.h"
+#include "enemies/bosses/bosses.h"
 #include "enemies/ordinary.h"
 #include "game/pools.h"
 #include "world/camera.h"

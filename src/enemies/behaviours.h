@@ -1,7 +1,5 @@
-// Per-frame enemy update and the enemy behaviour table.
-// Enemies and effects are one layer and call each other through their public headers: the
-// table's boss entries live in effects/bosses.h, a defeat starts an explosion and drops an item
-// bolt, and the bosses and bolts use the enemy steps and DefeatEnemy.
+// Per-frame enemy update and the enemy behaviour table; the table's boss entries live in
+// enemies/bosses/bosses.h.
 #pragma once
 
 #include <array>

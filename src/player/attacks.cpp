@@ -1,7 +1,7 @@
 // The hero's sword and five-shot cast, and every contact of a play frame.
 #include <cstddef>
 
-#include "enemies/defeat.h"
+#include "effects/defeat.h"
 #include "game/actions.h"
 #include "game/assets.h"
 #include "game/game_state.h"

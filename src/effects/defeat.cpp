@@ -1,4 +1,4 @@
-#include "enemies/defeat.h"
+#include "effects/defeat.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The bosses of stages 1 to 3: the hopping toad, the ceiling-running crab and the burrowing
 // wyrm. Each keeps its mode in `age`, the mode's counter in `delay` and a third counter in `aux`.
-#include "effects/boss_steps.h"
-#include "effects/bosses.h"
+#include "enemies/bosses/boss_steps.h"
+#include "enemies/bosses/bosses.h"
 #include "enemies/steps.h"
 #include "game/assets.h"
 #include "game/game_state.h"

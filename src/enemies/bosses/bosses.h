@@ -1,5 +1,4 @@
-// The boss entries (26..32) of the enemy behaviour table (enemies and effects call each other
-// through their public headers; see enemies/behaviours.h).
+// The boss entries (26..32) of the enemy behaviour table.
 #pragma once
 
 #include "game/body.h"

@@ -1,4 +1,4 @@
-#include "effects/boss_steps.h"
+#include "enemies/bosses/boss_steps.h"
 
 #include "effects/bolts.h"
 #include "effects/explosions.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "effects/boss_steps.h"
-#include "effects/bosses.h"
 #include "effects/explosions.h"
+#include "enemies/bosses/boss_steps.h"
+#include "enemies/bosses/bosses.h"
 #include "enemies/steps.h"
 #include "game/assets.h"
 #include "game/game_state.h"
