@@ -1,29 +1,14 @@
-// The state hash and the reset cover exactly the same tables: every mutable record of the
-// game. Timing (frameStartMs) and picture/sound handles are not game state.
+// The state hash and the reset walk the world record (shell/world_record.h).
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
-#include "effects/explosions.h"
-#include "enemies/spawn.h"
-#include "game/actions.h"
-#include "game/game_state.h"
-#include "game/pools.h"
-#include "platform/kit.h"
-#include "shell/menus.h"
-#include "shell/replay.h"
-#include "shell/scenes.h"
 #include "shell/state_hash.h"
-#include "world/camera.h"
-#include "world/collision.h"
-#include "world/map.h"
+#include "shell/world_record.h"
 
 namespace {
 
 constexpr uint64_t FnvOffset = 0xcbf29ce484222325ull;
 constexpr uint64_t FnvPrime = 0x100000001b3ull;
-// The generator's state after a reset: the reference code's own default seed.
-constexpr uint32_t ResetSeed = 4357;
 
 struct Fnv {
     uint64_t value = FnvOffset;
@@ -76,7 +61,22 @@ void HashBodyReference(Fnv& h, const Body* body) {
     h.I32(slot);
 }
 
-void HashBody(Fnv& h, const Body& b) {
+// Every member of a plain aggregate without arrays, counted by how many initialisers it takes.
+struct AnyValue {
+    template <class T> operator T() const; // NOLINT: only ever named in unevaluated checks
+};
+template <class T, class... A> constexpr size_t MemberCount(A... a) {
+    if constexpr (requires { T{a..., AnyValue{}}; }) {
+        return MemberCount<T>(a..., AnyValue{});
+    } else {
+        return sizeof...(A);
+    }
+}
+
+// A new member of Body must be hashed here too.
+static_assert(MemberCount<Body>() == 23);
+
+void Hash(Fnv& h, const Body& b) {
     h.F32(b.x);
     h.F32(b.y);
     h.I32(b.kind);
@@ -102,82 +102,97 @@ void HashBody(Fnv& h, const Body& b) {
     h.Byte(b.fromMap);
 }
 
-template <size_t N> void HashPool(Fnv& h, const std::array<Body, N>& pool) {
-    for (const Body& body : pool) HashBody(h, body);
+void Hash(Fnv& h, int32_t v) {
+    h.I32(v);
+}
+void Hash(Fnv& h, float v) {
+    h.F32(v);
+}
+void Hash(Fnv& h, SceneId v) {
+    h.I32(static_cast<int32_t>(v));
 }
 
-void HashGame(Fnv& h, const GameState& g) {
-    h.I32(g.lives);
-    h.I32(g.specialShots);
-    h.I32(g.stage);
-    h.I32(g.area);
-    h.I32(g.timeLimit);
-    h.U32(g.areaFrames);
-    h.U32(g.stageFrames);
-    h.I32(g.stageDamage);
-    h.I32(g.misses);
-    h.I32(g.areaDirection);
-    h.I32(g.startX);
-    h.I32(g.startY);
-    h.I32(g.speedBonus);
-    h.I32(g.avoidBonus);
-    h.I32(g.liveBonus);
-    h.I32(g.bossGaugeKind);
-    h.Byte(g.stageCleared);
-    h.Byte(g.effectActive);
-    h.I32(g.effectStep);
-    h.I32(g.menuPhase);
-    h.I32(g.menuCursor);
-    h.U32(g.sceneTimer);
-    h.I32(g.exitKind);
-    h.U32(g.frameCounter);
-    h.U32(g.replayFrame);
-    h.U32(g.replayLength);
-    h.I32(g.replaySeed);
-    h.Byte(g.replayPlayback);
-    h.I32(g.totalDamage);
-    h.U32(g.continues);
-    h.Byte(g.clocksStopped);
-    h.I32(g.shownLife);
-    h.I32(g.mode);
-    h.I32(g.progress);
+// The structs below are taken apart by name: a new member stops the build until it is hashed
+// (or said not to be).
+void Hash(Fnv& h, const GameState& g) {
+    const auto& [lives, specialShots, stage, area, timeLimit, areaFrames, stageFrames, stageDamage,
+                 misses, areaDirection, startX, startY, speedBonus, avoidBonus, liveBonus,
+                 bossGaugeKind, stageCleared, effectActive, effectStep, menuPhase, menuCursor,
+                 sceneTimer, exitKind, frameCounter, replayFrame, replayLength, replaySeed,
+                 replayPlayback, totalDamage, continues, clocksStopped, shownLife, mode, progress,
+                 replayPath, clearWait] = g;
+    for (int32_t v : {lives, specialShots, stage, area, timeLimit}) h.I32(v);
+    h.U32(areaFrames);
+    h.U32(stageFrames);
+    for (int32_t v : {stageDamage, misses, areaDirection, startX, startY, speedBonus, avoidBonus,
+                      liveBonus, bossGaugeKind})
+        h.I32(v);
+    h.Byte(stageCleared);
+    h.Byte(effectActive);
+    for (int32_t v : {effectStep, menuPhase, menuCursor}) h.I32(v);
+    h.U32(sceneTimer);
+    h.I32(exitKind);
+    for (uint32_t v : {frameCounter, replayFrame, replayLength}) h.U32(v);
+    h.I32(replaySeed);
+    h.Byte(replayPlayback);
+    h.I32(totalDamage);
+    h.U32(continues);
+    h.Byte(clocksStopped);
+    for (int32_t v : {shownLife, mode, progress}) h.I32(v);
     // Not replayPath: where the replay file lies is no part of the game.
-    h.U32(g.clearWait);
+    static_cast<void>(replayPath);
+    h.U32(clearWait);
 }
 
 // Not the key masks: the keys a player has set are no part of the game.
-void HashInput(Fnv& h, const InputState& in) {
-    h.I32(in.held);
-    h.I32(in.previous);
-    h.I32(in.pressed);
-    h.I32(in.lastRecorded);
+void Hash(Fnv& h, const InputState& in) {
+    [[maybe_unused]] const auto& [keyUp, keyDown, keyLeft, keyRight, keyJump, keyAttack, keyShoot,
+                                  keyPause, held, previous, pressed, lastRecorded] = in;
+    for (int32_t v : {held, previous, pressed, lastRecorded}) h.I32(v);
 }
 
-void HashTileMap(Fnv& h, const TileMap& map) {
-    h.I32(map.width);
-    h.I32(map.backgroundIndex);
-    int32_t columns = map.width < 0 ? 0 : (map.width > MapColumns ? MapColumns : map.width);
+void Hash(Fnv& h, const TileMap& map) {
+    const auto& [tiles, objects, width, backgroundIndex] = map;
+    h.I32(width);
+    h.I32(backgroundIndex);
+    int32_t columns = width < 0 ? 0 : (width > MapColumns ? MapColumns : width);
     for (int row = 0; row < MapRows; ++row) {
         for (int col = 0; col < columns; ++col) {
-            h.I32(map.tiles[row][col]);
-            h.I32(map.objects[row][col]);
+            h.I32(tiles[row][col]);
+            h.I32(objects[row][col]);
         }
     }
 }
 
-void HashExplosions(Fnv& h) {
-    for (const Explosion& e : explosions) {
-        h.F32(e.x);
-        h.F32(e.y);
-        h.I32(e.kind);
-        h.I32(e.life);
-        h.I32(e.burst);
-        HashBodyReference(h, e.owner);
-        h.I32(e.ownerKind);
-    }
+void Hash(Fnv& h, const Camera& c) {
+    const auto& [camX, camY] = c;
+    h.I32(camX);
+    h.I32(camY);
 }
 
-void HashRandom(Fnv& h) {
+void Hash(Fnv& h, const Explosion& e) {
+    const auto& [x, y, kind, life, burst, owner, ownerKind] = e;
+    h.F32(x);
+    h.F32(y);
+    for (int32_t v : {kind, life, burst}) h.I32(v);
+    HashBodyReference(h, owner);
+    h.I32(ownerKind);
+}
+
+template <class T, size_t N> void Hash(Fnv& h, const std::array<T, N>& table) {
+    for (const T& row : table) Hash(h, row);
+}
+
+template <class T> void Hash(Fnv& h, world_record::Plain<T> p) {
+    Hash(h, p.table);
+}
+
+void Hash(Fnv& h, world_record::Recorded) {
+    uint32_t recorded = game.replayFrame < ReplayCapacity ? game.replayFrame : ReplayCapacity;
+    h.Bytes(ReplayBuffer.data(), recorded);
+}
+
+void Hash(Fnv& h, world_record::Random) {
     static RandomSnapshot snapshot; // 2.5 KB: kept off the stack
     SaveRandom(snapshot);
     for (uint32_t word : snapshot.mt) h.U32(word);
@@ -188,62 +203,10 @@ void HashRandom(Fnv& h) {
 
 uint64_t StateHash() {
     Fnv h;
-    HashGame(h, game);
-    h.I32(static_cast<int32_t>(Scene));
-    h.I32(score);
-    h.I32(hiScore);
-    h.I32(shakeTimer);
-    h.I32(fadeLevel);
-    HashInput(h, input);
-    uint32_t recorded = game.replayFrame < ReplayCapacity ? game.replayFrame : ReplayCapacity;
-    h.Bytes(ReplayBuffer.data(), recorded);
-    HashBody(h, player);
-    HashPool(h, attackSlots);
-    HashPool(h, enemies);
-    HashPool(h, bolts);
-    HashPool(h, mapObjects);
-    HashPool(h, fixedObjects);
-    HashExplosions(h);
-    HashTileMap(h, tileMap);
-    h.I32(camera.camX);
-    h.I32(camera.camY);
-    h.I32(lastSpawnColumn);
-    h.I32(conveyorDrift);
-    h.I32(portraitNo);
-    h.I32(portraitTimer);
-    h.I32(lifeGaugeDelay);
-    h.I32(shownBossGauge);
-    h.I32(bossGaugeDelay);
-    h.F32(shakeOffset);
-    HashRandom(h);
+    world_record::ForEach([&h](auto table) { Hash(h, table); });
     return h.value;
 }
 
 void ResetAllGameState() {
-    game = GameState{};
-    Scene = SceneId::Title;
-    score = 0;
-    hiScore = 0;
-    shakeTimer = 0;
-    fadeLevel = 0;
-    input = InputState{};
-    ReplayBuffer.fill(0);
-    player = Body{};
-    attackSlots.fill(Body{});
-    enemies.fill(Body{});
-    bolts.fill(Body{});
-    mapObjects.fill(Body{});
-    fixedObjects.fill(Body{});
-    explosions.fill(Explosion{});
-    std::memset(&tileMap, 0, sizeof tileMap);
-    camera = Camera{};
-    lastSpawnColumn = 0;
-    conveyorDrift = 0;
-    portraitNo = 0;
-    portraitTimer = 0;
-    lifeGaugeDelay = 0;
-    shownBossGauge = 0;
-    bossGaugeDelay = 0;
-    shakeOffset = 0.0f;
-    SeedRandom(ResetSeed);
+    world_record::ForEach([](auto table) { Reset(table); });
 }
