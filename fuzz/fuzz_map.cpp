@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             DrawEnemies(0.0f, false);
         }
         float dx = 2.0f, dy = 3.0f;
-        CollideWithMap(dx, dy, heroShape, player, true);
+        HeroMeetsMap(dx, dy, heroShape, player, Footing::Reacts);
         CheckAreaExit(game, player, input);
     }
     return 0;

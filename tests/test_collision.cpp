@@ -9,6 +9,7 @@
 #include "enemies/types.h"
 #include "game/game_state.h"
 #include "game/pools.h"
+#include "player/player.h"
 #include "shell/state_hash.h"
 #include "world/collision.h"
 #include "world/map.h"
@@ -64,7 +65,7 @@ class Collision : public ::testing::Test {
     // One frame of the hero standing still (the footing test runs).
     static int Stand(Body& b) {
         float dx = 0, dy = 0;
-        return CollideWithMap(dx, dy, HeroRow(), b, true);
+        return HeroMeetsMap(dx, dy, HeroRow(), b, Footing::Reacts);
     }
 };
 
@@ -115,7 +116,7 @@ TEST_F(Collision, HeroFallingOntoAFloorLandsExactlyOnItsTop) {
     Body b = Hero(40, 120, 2);
     b.vy = 10;
     float dx = 0, dy = 10;
-    int flags = CollideWithMap(dx, dy, HeroRow(), b, true);
+    int flags = HeroMeetsMap(dx, dy, HeroRow(), b, Footing::Reacts);
     EXPECT_FLOAT_EQ(b.y + dy, 128.0f);
     EXPECT_EQ(b.state, 0);
     EXPECT_EQ(flags & Landed, Landed);
@@ -128,13 +129,13 @@ TEST_F(Collision, HeadMayOverlapTheCeilingByEightPixels) {
     Body b = Hero(40, 60, 2);
     b.vy = -4;
     float dx = 0, dy = -4;
-    int flags = CollideWithMap(dx, dy, HeroRow(), b, true);
+    int flags = HeroMeetsMap(dx, dy, HeroRow(), b, Footing::Reacts);
     EXPECT_FLOAT_EQ(dy, -4.0f);
     EXPECT_EQ(flags & BlockedAbove, 0);
     // Two pixels further his y + 8 enters the row: stopped on its bottom, vy 0.
     b.y = 56;
     dy = -4;
-    flags = CollideWithMap(dx, dy, HeroRow(), b, true);
+    flags = HeroMeetsMap(dx, dy, HeroRow(), b, Footing::Reacts);
     EXPECT_FLOAT_EQ(b.y + dy + 8.0f, 64.0f);
     EXPECT_EQ(flags & BlockedAbove, BlockedAbove);
     EXPECT_FLOAT_EQ(b.vy, 0.0f);
@@ -147,19 +148,19 @@ TEST_F(Collision, WallsStopBothSides) {
     // Walking left into column 2: his left edge stops at x 48.
     Body b = Hero(49, 128);
     float dx = -2, dy = 0;
-    int flags = CollideWithMap(dx, dy, HeroRow(), b, true);
+    int flags = HeroMeetsMap(dx, dy, HeroRow(), b, Footing::Reacts);
     EXPECT_FLOAT_EQ(b.x + dx, 48.0f);
     EXPECT_EQ(flags & BlockedLeft, BlockedLeft);
     // Walking right into column 6: his right edge stops at x 96 (x 80).
     b = Hero(79, 128);
     dx = 2;
-    flags = CollideWithMap(dx, dy, HeroRow(), b, true);
+    flags = HeroMeetsMap(dx, dy, HeroRow(), b, Footing::Reacts);
     EXPECT_FLOAT_EQ(b.x + dx, 80.0f);
     EXPECT_EQ(flags & BlockedRight, BlockedRight);
     // Free space: nothing changes.
     b = Hero(60, 128);
     dx = 2;
-    flags = CollideWithMap(dx, dy, HeroRow(), b, true);
+    flags = HeroMeetsMap(dx, dy, HeroRow(), b, Footing::Reacts);
     EXPECT_FLOAT_EQ(dx, 2.0f);
     EXPECT_EQ(flags & (BlockedLeft | BlockedRight), 0);
 }
@@ -169,14 +170,14 @@ TEST_F(Collision, LadderTopIsAOneWayFloor) {
     // Rising through it from below: not stopped.
     Body b = Hero(32, 140, 2);
     float dx = 0, dy = -4;
-    int flags = CollideWithMap(dx, dy, HeroRow(), b, true);
+    int flags = HeroMeetsMap(dx, dy, HeroRow(), b, Footing::Reacts);
     EXPECT_FLOAT_EQ(dy, -4.0f);
     EXPECT_EQ(flags, 0);
     // Falling: stopped in the frame his bottom line enters row 10.
     b = Hero(32, 125, 2);
     dx = 0;
     dy = 6; // bottom line 156 -> 162
-    flags = CollideWithMap(dx, dy, HeroRow(), b, true);
+    flags = HeroMeetsMap(dx, dy, HeroRow(), b, Footing::Reacts);
     EXPECT_FLOAT_EQ(b.y + dy, 128.0f);
     EXPECT_EQ(b.state, 0);
     EXPECT_EQ(flags & Landed, Landed);
@@ -184,7 +185,7 @@ TEST_F(Collision, LadderTopIsAOneWayFloor) {
     b = Hero(32, 130, 2);
     dx = 0;
     dy = 3;
-    flags = CollideWithMap(dx, dy, HeroRow(), b, true);
+    flags = HeroMeetsMap(dx, dy, HeroRow(), b, Footing::Reacts);
     EXPECT_FLOAT_EQ(dy, 3.0f);
     EXPECT_EQ(b.state, 2);
 }
@@ -225,7 +226,7 @@ TEST_F(Collision, CrumblingFloorCountsPerProbe) {
     tileMap.tiles[10][9] = 300;
     Body e = Hero(144, 128);
     float dx = 0, dy = 0;
-    CollideWithMap(dx, dy, HeroRow(), e, false);
+    CollideWithMap(dx, dy, HeroRow(), e);
     EXPECT_EQ(tileMap.tiles[10][9], 300);
 }
 
@@ -302,6 +303,35 @@ TEST_F(Collision, ConveyorsSetAndClearTheDrift) {
     EXPECT_EQ(conveyorDrift, 1);
 }
 
+TEST_F(Collision, OnlyTheHerosFootingReacts) {
+    // (tile, the hero's move) for the map probe of any other body, and for the hero's carry
+    // move: the tile stays, nothing spawns, no sound-driven change, no hurt, no drift.
+    struct Case {
+        const char* what;
+        int32_t tile;
+    };
+    const Case cases[] = {{"drop block", Drop}, {"trigger", Trigger},    {"crumbling", 300},
+                          {"spikes", Spike},    {"left belt", LeftBelt}, {"right belt", RightBelt}};
+    for (const Case& c : cases) {
+        FillRow(10, 0, 19, c.tile);
+        conveyorDrift = 0;
+        Body e = Hero(64, 128);
+        float dx = 0, dy = 0;
+        CollideWithMap(dx, dy, HeroRow(), e);
+        EXPECT_EQ(tileMap.tiles[10][4], c.tile) << c.what;
+        EXPECT_EQ(e.life, 16) << c.what;
+        EXPECT_EQ(e.state, 0) << c.what;
+        EXPECT_EQ(e.platform, nullptr) << c.what;
+        EXPECT_EQ(conveyorDrift, 0) << c.what;
+        EXPECT_EQ(mapObjects[1].life, 0) << c.what;
+        // The hero's carry move reads the same floor without changing it.
+        Body b = Hero(64, 128);
+        HeroMeetsMap(dx, dy, HeroRow(), b, Footing::Still);
+        EXPECT_EQ(tileMap.tiles[10][4], c.tile) << c.what;
+        EXPECT_EQ(mapObjects[1].life, 0) << c.what;
+    }
+}
+
 TEST_F(Collision, WalkingOffLeavesTheGround) {
     FillRow(10, 0, 4, Floor);
     Body b = Hero(90, 128, 1);
@@ -326,27 +356,27 @@ TEST_F(Collision, SolidObjectsMeetTile143) {
     b.y = 140;
     b.state = 2;
     float dx = 0, dy = 8;
-    int flags = CollideWithMap(dx, dy, block, b, false);
+    int flags = CollideWithMap(dx, dy, block, b);
     EXPECT_FLOAT_EQ(b.y + dy, 144.0f);
     EXPECT_EQ(flags & Landed, Landed);
     // Any other body falls through it.
     Body e = b;
     e.state = 2;
     dy = 8;
-    flags = CollideWithMap(dx, dy, other, e, false);
+    flags = CollideWithMap(dx, dy, other, e);
     EXPECT_FLOAT_EQ(dy, 8.0f);
     // Where a ladder (a greater class) is met too, 143 does not stop it.
     tileMap.tiles[10][3] = Rung;
     b.state = 2;
     dy = 8;
-    flags = CollideWithMap(dx, dy, block, b, false);
+    flags = CollideWithMap(dx, dy, block, b);
     EXPECT_FLOAT_EQ(dy, 8.0f);
     // A hitClass-6 body never runs the footing test: standing over nothing keeps state 0.
     FillRow(10, 0, 19, EmptyCell);
     b.state = 0;
     b.y = 144;
     dy = 0;
-    CollideWithMap(dx, dy, block, b, false);
+    CollideWithMap(dx, dy, block, b);
     EXPECT_EQ(b.state, 0);
 }
 
@@ -354,13 +384,13 @@ TEST_F(Collision, SpecialStateSurvivesLandingAndSkipsFooting) {
     FillRow(10, 0, 5, Floor);
     Body b = Hero(40, 120, 5);
     float dx = 0, dy = 10;
-    int flags = CollideWithMap(dx, dy, BodyRow(1, 2, 3), b, false);
+    int flags = CollideWithMap(dx, dy, BodyRow(1, 2, 3), b);
     EXPECT_EQ(flags & Landed, Landed);
     EXPECT_EQ(b.state, 5);
     // Over the gap it keeps state 5 (no walking off).
     b = Hero(200, 128, 5);
     dy = 0;
-    CollideWithMap(dx, dy, BodyRow(1, 2, 3), b, false);
+    CollideWithMap(dx, dy, BodyRow(1, 2, 3), b);
     EXPECT_EQ(b.state, 5);
 }
 
@@ -368,12 +398,12 @@ TEST_F(Collision, ZeroSizedTypeRowsStayInsideTheMap) {
     // A zero-sized type row: nothing may be read or written out of bounds.
     Body b = Hero(-40, 300, 0);
     float dx = -3, dy = 50;
-    EXPECT_EQ(CollideWithMap(dx, dy, BodyRow(0, 0, 0), b, true), 0);
+    EXPECT_EQ(HeroMeetsMap(dx, dy, BodyRow(0, 0, 0), b, Footing::Reacts), 0);
     EXPECT_EQ(b.state, 2); // nothing under it in an empty map
     b = Hero(1.0e8f, -1.0e8f, 0);
     dx = 1.0e8f;
     dy = -1.0e8f;
-    EXPECT_EQ(CollideWithMap(dx, dy, BodyRow(-2, -3, 6), b, true), 0);
+    EXPECT_EQ(HeroMeetsMap(dx, dy, BodyRow(-2, -3, 6), b, Footing::Reacts), 0);
     EXPECT_FLOAT_EQ(dx, 1.0e8f);
 }
 

@@ -15,7 +15,7 @@ void DroppedItem(const BoltType& row, Bolt& b) {
         dy = b.vy;
     }
     float dx = 0.0f;
-    CollideWithMap(dx, dy, row, b, false);
+    CollideWithMap(dx, dy, row, b);
     b.x += dx;
     b.y += dy;
     b.age += 1;
@@ -56,7 +56,7 @@ void TimedBomb(const BoltType& row, Bolt& b) {
         dy = b.vy;
     }
     float dx = 0.0f;
-    const int flags = CollideWithMap(dx, dy, row, b, false);
+    const int flags = CollideWithMap(dx, dy, row, b);
     b.x += dx;
     b.y += dy;
     if ((flags & Landed) != 0) b.noHarm = 0;
@@ -86,7 +86,7 @@ void RollingBomb(const BoltType& row, Bolt& b) {
     } else if (b.dir == DirRight) {
         dx = 2.0f;
     }
-    const int flags = CollideWithMap(dx, dy, row, b, false);
+    const int flags = CollideWithMap(dx, dy, row, b);
     b.x += dx;
     b.y += dy;
     if ((flags & (BlockedLeft | BlockedRight)) != 0) Defeat(row, b);

@@ -21,7 +21,7 @@ void RunLift(const BoltType& row, Bolt& b, int32_t firstDir) {
     } else {
         dy = b.dir == DirUp ? -1.0f : 1.0f;
     }
-    const int flags = CollideWithMap(dx, dy, row, b, false);
+    const int flags = CollideWithMap(dx, dy, row, b);
     if (horizontal) {
         b.x += dx;
         b.dx = dx;
@@ -47,7 +47,7 @@ void SaggingPlatform(const BoltType& row, Bolt& b) {
         dy = b.vy;
     }
     float dx = 0.0f;
-    CollideWithMap(dx, dy, row, b, false);
+    CollideWithMap(dx, dy, row, b);
     b.y += dy;
     b.dy = dy;
 }

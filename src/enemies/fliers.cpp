@@ -44,7 +44,7 @@ void Crawl(const EnemyType& row, Enemy& e) {
     case DirDown: dy = 2.0f; break;
     default: break;
     }
-    const int flags = CollideWithMap(dx, dy, row, e, false);
+    const int flags = CollideWithMap(dx, dy, row, e);
     e.x += dx;
     e.y += dy;
     if (flags != 0) {

@@ -12,7 +12,7 @@ float GravityStep(Enemy& e) {
 }
 
 int MoveStep(const EnemyType& row, Enemy& e, float dx, float dy) {
-    const int flags = CollideWithMap(dx, dy, row, e, false);
+    const int flags = CollideWithMap(dx, dy, row, e);
     e.x += dx;
     e.y += dy;
     return flags;

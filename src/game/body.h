@@ -69,6 +69,10 @@ struct Body {
 };
 static_assert(std::is_trivially_copyable_v<Body>);
 
+// The `state` (an enemy's `phase`) that the map collision reads and writes for every body: on
+// the ground, airborne, on a ladder, and free (it lands but never tests its footing).
+constexpr int32_t BodyGrounded = 0, BodyAirborne = 2, BodyClimbing = 4, BodyFree = 5;
+
 using Enemy = Body;
 using Bolt = Body;
 using Player = Body;
@@ -105,6 +109,20 @@ constexpr int32_t MaxTilesHigh = 15;
 constexpr int32_t MaxPictureRow = 41;
 constexpr int32_t MaxTypeLife = 9999;
 constexpr int32_t MaxTypeScore = 999999;
+
+// The hitClass column: how a body meets the others (and the map).
+namespace HitClass {
+enum : int32_t {
+    None = 0,     // touches nothing
+    Fragile = 1,  // a shot: spent on what it hits
+    Guarding = 2, // turns the sword aside while it faces it
+    Living = 3,   // hurt by the hero's attacks
+    Sword = 4,    // the hero's blade
+    Item = 5,     // picked up
+    Solid = 6,    // a block: stands on tile 143, walls the hero in
+    Lift = 7,     // stood on from above, jumped through from below
+};
+} // namespace HitClass
 
 using EnemyType = TypeRow;
 using BoltType = TypeRow;

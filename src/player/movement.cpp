@@ -130,7 +130,7 @@ void UpdatePlayer(Body& hero, const InputState& in) {
     }
     if (conveyorDrift == 1) dx -= 1.0f;
     if (conveyorDrift == 2) dx += 1.0f;
-    int mapFlags = CollideWithMap(dx, dy, heroShape, hero, true, Footing::Still);
+    int mapFlags = HeroMeetsMap(dx, dy, heroShape, hero, Footing::Still);
     int platFlags = CollideWithPlatforms(hero, dx, dy, true);
     hero.x += dx;
     hero.y += dy;
@@ -230,7 +230,7 @@ void UpdatePlayer(Body& hero, const InputState& in) {
     }
 
     // 8. His own move.
-    mapFlags = CollideWithMap(dx, dy, heroShape, hero, true, Footing::Reacts);
+    mapFlags = HeroMeetsMap(dx, dy, heroShape, hero, Footing::Reacts);
     platFlags = CollideWithPlatforms(hero, dx, dy, false);
     hero.x += dx;
     hero.y += dy;

@@ -24,6 +24,14 @@ void PlayerReset(Body& hero);
 void ResetHeroMotion(Body& hero);
 void PlacePlayerAtStart(const GameState& g);
 void UpdatePlayer(Body& hero, const InputState& in);
+// Whether the tiles under the hero react to his footing in this move (drop blocks fall,
+// crumbling floors count): once a frame, in the move by his own input, not in the carry of
+// what he stands on before it.
+enum class Footing { Reacts, Still };
+// His move (dx, dy) against the map, then his footing: the tiles under him react (with
+// Footing::Reacts), spikes hurt him, a belt sets conveyorDrift, and nothing under him starts
+// his fall. Returns the map flags (world/collision.h).
+int HeroMeetsMap(float& dx, float& dy, const TypeRow& row, Body& hero, Footing footing);
 int CollideWithPlatforms(Body& hero, float& dx, float& dy, bool carry);
 void SettlePlayer(int mapFlags, Body& hero, int platformFlags);
 int CheckAreaExit(const GameState& g, const Body& hero, const InputState& in);

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "game/assets.h"
-#include "game/pools.h"
+#include <cstddef>
+
 #include "world/map.h"
-#include "world/placed.h"
 
 int32_t conveyorDrift;
 
@@ -42,7 +41,7 @@ void CellAt(float y, float x, int& row, int& col) {
 }
 
 bool Blocked(int m, const TypeRow& row) {
-    return m >= 7 || (row.hitClass == 6 && m == TileClass::ObjectWall);
+    return IsBlocking(m) || (row.hitClass == HitClass::Solid && m == TileClass::ObjectWall);
 }
 
 } // namespace
@@ -76,150 +75,161 @@ int TileClassAt(float y, float x) {
     return TileClassOf(tileMap.tiles[row][col]);
 }
 
-int CollideWithMap(float& dx, float& dy, const TypeRow& row, Body& body, bool isPlayer,
-                   Footing footing) {
-    const float x = body.x, y = body.y;
-    const float nx = x + dx, ny = y + dy;
-    // The loader keeps tile spans within a screen; rows made in code are held there too, so
-    // the probes stay few and their sums small.
-    const int W = std::clamp(row.tilesWide, 0, MaxTilesWide);
-    const int H = std::clamp(row.tilesHigh, 0, MaxTilesHigh);
-    const float Wp = static_cast<float>(16 * W), Hp = static_cast<float>(16 * H);
-    const float top = isPlayer ? 8.0f : 0.0f;
-    int flags = 0;
+namespace {
+
+// The probes of one move: the box in tiles and pixels, where it was and where it goes.
+struct Probe {
+    const TypeRow& row;
+    Body& body;
+    float x, y, nx, ny;
+    int W, H;
+    float Wp, Hp, top;
 
     // Greatest class along a horizontal line at height py, from base bx.
-    auto horizontal = [&](float bx, float py) {
+    int Horizontal(float bx, float py) const {
         int m = 0;
         for (int i = 0; i < W; ++i)
             m = std::max(m, TileClassAt(py, bx + static_cast<float>(16 * i)));
         return std::max(m, TileClassAt(py, bx + Wp - 1.0f));
-    };
+    }
     // Greatest class along a vertical line at px, from base by.
-    auto vertical = [&](float by, float px) {
+    int Vertical(float by, float px) const {
         int m = TileClassAt(by + top, px);
         for (int j = 1; j < H; ++j)
             m = std::max(m, TileClassAt(by + static_cast<float>(16 * j), px));
         return std::max(m, TileClassAt(by + Hp - 1.0f, px));
-    };
-    auto land = [&]() {
-        dy = static_cast<float>(Down16(ny + Hp)) - (y + Hp);
-        if (body.state != 5) body.state = 0;
-        flags |= Landed;
-    };
-
-    // 1. Ceiling.
-    int m = horizontal(x, ny + top);
-    if (Blocked(m, row)) {
-        dy = static_cast<float>(Up16(ny)) - y - top;
-        flags |= BlockedAbove;
-        if (m >= 7) body.vy = 0.0f;
     }
+};
 
-    // 2. Floor; a LadderTop only stops a body whose bottom line enters its row this move.
-    m = horizontal(x, ny + Hp - 1.0f);
-    if (Blocked(m, row)) {
-        land();
-        if (isPlayer) body.platform = nullptr;
+Probe ProbeOf(float dx, float dy, const TypeRow& row, Body& body, float headInset) {
+    // The loader keeps tile spans within a screen; rows made in code are held there too, so
+    // the probes stay few and their sums small.
+    const int W = std::clamp(row.tilesWide, 0, MaxTilesWide);
+    const int H = std::clamp(row.tilesHigh, 0, MaxTilesHigh);
+    return Probe{row,
+                 body,
+                 body.x,
+                 body.y,
+                 body.x + dx,
+                 body.y + dy,
+                 W,
+                 H,
+                 static_cast<float>(16 * W),
+                 static_cast<float>(16 * H),
+                 headInset};
+}
+
+void Land(const Probe& p, float& dy, MapMove& move) {
+    dy = static_cast<float>(Down16(p.ny + p.Hp)) - (p.y + p.Hp);
+    if (p.body.state != BodyFree) p.body.state = BodyGrounded;
+    move.flags |= Landed;
+}
+
+void MeetCeiling(const Probe& p, float& dy, MapMove& move) {
+    const int m = p.Horizontal(p.x, p.ny + p.top);
+    if (!Blocked(m, p.row)) return;
+    dy = static_cast<float>(Up16(p.ny)) - p.y - p.top;
+    move.flags |= BlockedAbove;
+    if (IsBlocking(m)) p.body.vy = 0.0f;
+}
+
+// A LadderTop only stops a body whose bottom line enters its row this move.
+void MeetFloor(const Probe& p, float& dy, MapMove& move) {
+    const int m = p.Horizontal(p.x, p.ny + p.Hp - 1.0f);
+    if (Blocked(m, p.row)) {
+        Land(p, dy, move);
+        move.onSolidFloor = true;
     } else if (m == TileClass::LadderTop) {
-        int oldRow = (Trunc(y) + 16 * H - 1) / TileSize;
-        int newRow = (Trunc(ny) + 16 * H - 1) / TileSize;
+        const int oldRow = (Trunc(p.y) + 16 * p.H - 1) / TileSize;
+        const int newRow = (Trunc(p.ny) + 16 * p.H - 1) / TileSize;
         if (newRow > oldRow) {
-            land();
-            body.platform = nullptr;
+            Land(p, dy, move);
+            p.body.platform = nullptr;
         }
     }
+}
 
-    // 3. Climbing.
-    if (body.state == 4) {
-        int c = TileClassAt(ny + 8.0f, nx + 8.0f);
-        if (c == TileClass::Empty) {
-            if (dy > 0.0f) {
-                body.vy = 0.0f;
-                body.state = 2;
-            } else {
-                dy = static_cast<float>(Down16(ny + 8.0f)) - 16.0f - y;
-                body.state = 0;
-            }
-        } else if (TileClassAt(ny + Hp - 1.0f, nx + 8.0f) == TileClass::Solid) {
-            body.state = 0;
-            dy = static_cast<float>(Down16(ny + Hp)) - (y + Hp);
+// Off the top or the foot of a ladder.
+void MeetLadderEnds(const Probe& p, float& dy) {
+    if (p.body.state != BodyClimbing) return;
+    const int c = TileClassAt(p.ny + 8.0f, p.nx + 8.0f);
+    if (c == TileClass::Empty) {
+        if (dy > 0.0f) {
+            p.body.vy = 0.0f;
+            p.body.state = BodyAirborne;
+        } else {
+            dy = static_cast<float>(Down16(p.ny + 8.0f)) - 16.0f - p.y;
+            p.body.state = BodyGrounded;
         }
+    } else if (TileClassAt(p.ny + p.Hp - 1.0f, p.nx + 8.0f) == TileClass::Solid) {
+        p.body.state = BodyGrounded;
+        dy = static_cast<float>(Down16(p.ny + p.Hp)) - (p.y + p.Hp);
     }
+}
 
-    // 4..6. Walls, probed at the corrected height.
-    const float y2 = y + dy;
-    if (Blocked(vertical(y2, nx), row)) {
-        dx = static_cast<float>(Up16(nx + Wp)) - (x + Wp);
-        flags |= BlockedLeft;
+// Walls, probed at the corrected height.
+void MeetWalls(const Probe& p, float& dx, float dy, MapMove& move) {
+    const float y2 = p.y + dy;
+    if (Blocked(p.Vertical(y2, p.nx), p.row)) {
+        dx = static_cast<float>(Up16(p.nx + p.Wp)) - (p.x + p.Wp);
+        move.flags |= BlockedLeft;
     }
-    if (Blocked(vertical(y2, nx + Wp - 1.0f), row)) {
-        dx = static_cast<float>(Down16(nx + Wp)) - (x + Wp);
-        flags |= BlockedRight;
+    if (Blocked(p.Vertical(y2, p.nx + p.Wp - 1.0f), p.row)) {
+        dx = static_cast<float>(Down16(p.nx + p.Wp)) - (p.x + p.Wp);
+        move.flags |= BlockedRight;
     }
+}
 
-    // 7. Airborne, climbing and special bodies, and solid objects, have no footing test.
-    if (body.state == 2 || body.state == 4 || body.state == 5 || row.hitClass == 6) return flags;
+} // namespace
 
-    // 8. Footing: the row just under the box; the hero's tiles react as they are probed.
-    const float x2 = x + dx;
-    const float footY = y2 + Hp;
-    auto foot = [&](float px) {
-        int r = 0, col = 0;
-        CellAt(footY, px, r, col);
-        int32_t& cell = tileMap.tiles[r][col];
-        int c = TileClassOf(cell);
-        if (!isPlayer || footing == Footing::Still) return c;
-        if (c == TileClass::DropBlock) {
-            cell = EmptyCell;
-            int32_t slot = SpawnMapObject(r, col, 39);
-            if (slot >= 1 && slot < NoSlot)
-                body.platform = &mapObjects[static_cast<std::size_t>(slot)];
-        } else if (c == TileClass::CrumbleTrigger) {
-            cell = 300;
-        } else if (c == TileClass::Crumbling) {
-            cell += 1;
-            if (cell >= 360) {
-                PlaySound(SndCrash19);
-                cell = EmptyCell;
-            }
-        }
-        return c;
+MapMove MeetMap(float& dx, float& dy, const TypeRow& row, Body& body, float headInset) {
+    const Probe p = ProbeOf(dx, dy, row, body, headInset);
+    MapMove move{0, false};
+    MeetCeiling(p, dy, move);
+    MeetFloor(p, dy, move);
+    MeetLadderEnds(p, dy);
+    MeetWalls(p, dx, dy, move);
+    return move;
+}
+
+bool TestsFooting(const TypeRow& row, const Body& body) {
+    return body.state != BodyAirborne && body.state != BodyClimbing && body.state != BodyFree &&
+           row.hitClass != HitClass::Solid;
+}
+
+FootCells CellsUnderFeet(const TypeRow& row, const Body& body, float dx, float dy) {
+    const int W = std::clamp(row.tilesWide, 0, MaxTilesWide);
+    const int H = std::clamp(row.tilesHigh, 0, MaxTilesHigh);
+    const float x2 = body.x + dx;
+    const float footY = body.y + dy + static_cast<float>(16 * H);
+    FootCells feet{};
+    auto add = [&](float px) {
+        MapCell& at = feet.cells[static_cast<std::size_t>(feet.count++)];
+        CellAt(footY, px, at.row, at.col);
     };
-    m = 0;
-    for (int i = 0; i < W; ++i) m = std::max(m, foot(x2 + static_cast<float>(16 * i)));
-    m = std::max(m, foot(x2 + Wp - 1.0f));
+    for (int i = 0; i < W; ++i) add(x2 + static_cast<float>(16 * i));
+    add(x2 + static_cast<float>(16 * W) - 1.0f);
+    return feet;
+}
 
-    if (isPlayer) {
-        // 9. Spikes hurt only when they are all the hero stands on.
-        if (m == TileClass::Spikes && body.safeTimer == 0 && body.platform == nullptr) {
-            PlaySound(SndHitP00a);
-            body.vy = -2.0f;
-            body.life -= 2;
-            body.state = 2;
-            body.hurtTimer = 20;
-            body.safeTimer = 60;
-            body.attackTimer = 0;
-            conveyorDrift = 0;
-            return flags;
-        }
-        // 10. Conveyors.
-        if (m == TileClass::ConveyorLeft) {
-            conveyorDrift = 1;
-            return flags;
-        }
-        if (m == TileClass::ConveyorRight) {
-            conveyorDrift = 2;
-            return flags;
-        }
-        conveyorDrift = 0;
+int ClassUnder(const FootCells& feet) {
+    int m = 0;
+    for (int i = 0; i < feet.count; ++i) {
+        const MapCell& at = feet.cells[static_cast<std::size_t>(i)];
+        m = std::max(m, TileClassOf(tileMap.tiles[at.row][at.col]));
     }
+    return m;
+}
 
-    // 11. Walking off.
-    if (m <= 1 && body.platform == nullptr) {
-        body.state = 2;
-        body.vy = 0.0f;
-        conveyorDrift = 0;
-    }
-    return flags;
+void LeaveGround(int footClass, Body& body) {
+    if (footClass > TileClass::NotEmpty || body.platform != nullptr) return;
+    body.state = BodyAirborne;
+    body.vy = 0.0f;
+    conveyorDrift = 0;
+}
+
+int CollideWithMap(float& dx, float& dy, const TypeRow& row, Body& body) {
+    const MapMove move = MeetMap(dx, dy, row, body, 0.0f);
+    if (TestsFooting(row, body)) LeaveGround(ClassUnder(CellsUnderFeet(row, body, dx, dy)), body);
+    return move.flags;
 }
