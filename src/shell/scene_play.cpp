@@ -76,51 +76,68 @@ ClearOutcome AdvanceStageClear() {
     return ClearOutcome::SceneSet;
 }
 
-} // namespace
-
-void UpdatePlay() {
+// 1. Every pool moves, seeing the camera of the previous frame.
+void MovePools() {
     UpdateMapObjects();
     UpdateEnemies();
     UpdateBolts();
+}
 
+// 2. The pad (or the replay's byte) becomes this frame's input; a recording keeps its byte.
+void TakeInput() {
     CaptureInput(game.replayPlayback, game.replayFrame);
     if (game.replayPlayback != 1 && game.replayFrame < ReplayCapacity) {
         ReplayBuffer[game.replayFrame] = static_cast<uint8_t>(input.held & 0x7F);
     }
+}
 
+// 3. The hero, his shots and his sword.
+void MoveHero() {
     UpdatePlayer(player, input);
     UpdateShots(player, input, game);
     UpdateSword(player, input);
+}
 
+// 4. The shaken stage, the portrait and the explosions; true when the final boss's first
+// form has just gone.
+bool DrawStage() {
     if (shakeTimer > 0) --shakeTimer;
     shakeOffset = ComputeShakeOffset(shakeTimer);
-
     DrawStageWorld(false, true);
     DrawPortrait();
-    const bool firstFormGone = UpdateExplosions(game, false, shakeOffset);
+    return UpdateExplosions(game, false, shakeOffset);
+}
 
+// 5. The score cap and the high score (a normal game's own), then the panel.
+void DrawScores() {
     if (game.replayPlayback != 1 && game.mode == 0) {
         if (score > 999999) score = 999999;
         if (score > hiScore) hiScore = score;
     }
-
     DrawHud(player, enemies[0]);
+}
 
+// 6. What the map brings in, every contact of the frame, the crumbling rows.
+void ResolveContacts() {
     SpawnFromMap(game, player);
     ResolveHits(player, game);
     RunCrumblingRow(game);
+}
 
+// 7. The clocks run unless a boss has fallen; the time limit ends the hero.
+void AdvanceClocks() {
     if (game.clocksStopped == 0) {
         ++game.areaFrames;
         ++game.stageFrames;
     }
     ++game.replayFrame;
     ++game.frameCounter;
-
     if (static_cast<int64_t>(game.timeLimit) - game.areaFrames / 60 <= 0) player.life = 0;
+}
 
-    if (firstFormGone) BringInSecondForm();
-
+// 8. Where the frame leads: a lost life, an area exit, the stage clear, the end of a
+// playback, a pause.
+void ChooseNextScene() {
     if (player.life <= 0) {
         Scene = SceneId::Miss;
         return;
@@ -147,6 +164,21 @@ void UpdatePlay() {
         StopAllMusic();
         Scene = SceneId::Pause;
     }
+}
+
+} // namespace
+
+// The order of the steps is the game's behaviour.
+void UpdatePlay() {
+    MovePools();
+    TakeInput();
+    MoveHero();
+    const bool firstFormGone = DrawStage();
+    DrawScores();
+    ResolveContacts();
+    AdvanceClocks();
+    if (firstFormGone) BringInSecondForm();
+    ChooseNextScene();
 }
 
 void UpdateMiss() {
