@@ -1,5 +1,6 @@
 // The sheet language: text files of commands (':word ...') and pixel rows over the palette.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -146,295 +147,381 @@ struct Compiler {
         return CellNo(s.substr(0, dash), a) && CellNo(s.substr(dash + 1), b);
     }
 
-    bool Command(const std::string& line) {
-        std::istringstream ss(line.substr(1));
+    // One command line split into words; `line` keeps the text for the commands that take it.
+    struct Words {
+        const std::string& line;
         std::vector<std::string> w;
-        for (std::string t; ss >> t;) w.push_back(t);
-        if (w.empty()) return Fail("empty command");
-        const std::string& c = w[0];
-        int v[8] = {};
-        if (c == "style") {
-            // :style NAME r0 r1 r2 r3 r4 r5 r6 SHADOW
-            if (w.size() != 10)
-                return Fail(":style needs a name, seven row colours and a shadow colour");
-            Style st;
-            for (size_t i = 2; i < 9; ++i) {
-                uint8_t col;
-                if (!Colour(w[i], col)) return false;
-                st.rows.push_back(col);
+    };
+    using CommandFn = bool (Compiler::*)(const Words&);
+
+    bool StyleCmd(const Words& a) {
+        // :style NAME r0 r1 r2 r3 r4 r5 r6 SHADOW
+        const auto& w = a.w;
+        if (w.size() != 10)
+            return Fail(":style needs a name, seven row colours and a shadow colour");
+        Style st;
+        for (size_t i = 2; i < 9; ++i) {
+            uint8_t col;
+            if (!Colour(w[i], col)) return false;
+            st.rows.push_back(col);
+        }
+        uint8_t sh;
+        if (!Colour(w[9], sh)) return false;
+        st.shadow = sh == kClear ? -1 : sh;
+        styles[w[1]] = st;
+        return true;
+    }
+
+    bool SheetCmd(const Words& a) {
+        const auto& w = a.w;
+        int v[4] = {};
+        if (w.size() != 4 && w.size() != 6) return Fail(":sheet NAME W H [CELLW CELLH]");
+        if (!Ints(w, 2, w.size() - 2, v)) return false;
+        return NewSheet(w[1], v[0], v[1], w.size() == 6 ? v[2] : v[0], w.size() == 6 ? v[3] : v[1]);
+    }
+
+    bool SheetContinueCmd(const Words& a) {
+        // add to a sheet begun in an earlier file
+        for (auto& s : sheets)
+            if (a.w.size() == 2 && s.name == a.w[1]) {
+                cur = &s;
+                pen = Pen{&cur->img, Rect{0, 0, s.img.w, s.img.h}, 0, 0};
+                row = -1;
+                return true;
             }
-            uint8_t sh;
-            if (!Colour(w[9], sh)) return false;
-            st.shadow = sh == kClear ? -1 : sh;
-            styles[w[1]] = st;
-            return true;
+        return Fail(":sheet-continue needs a sheet begun earlier");
+    }
+
+    bool LabelCmd(const Words& a) {
+        // :label NAME STYLE TEXT -- a picture holding just the text
+        const auto& w = a.w;
+        if (w.size() < 4) return Fail(":label NAME STYLE TEXT");
+        std::string text = Rest(a.line.substr(1), 3);
+        auto it = styles.find(w[2]);
+        if (it == styles.end()) return Fail("unknown text style '" + w[2] + "'");
+        if (!NewSheet(w[1], TextWidth(text), 8, TextWidth(text), 8)) return false;
+        DrawText(pen, font, 0, 0, text, it->second.rows, it->second.shadow);
+        return true;
+    }
+
+    // Pixel rows and shapes that follow go into this rectangle, rows starting at (dx, dy).
+    void OpenBlock(const Rect& r, int dx, int dy) {
+        pen = Pen{&cur->img, r, r.x, r.y};
+        rowDx = dx;
+        rowDy = dy;
+        row = 0;
+    }
+
+    bool CellCmd(const Words& a) {
+        const auto& w = a.w;
+        int n;
+        int v[2] = {};
+        if (w.size() != 2 && w.size() != 4) return Fail(":cell N [X Y]");
+        if (!CellNo(w[1], n)) return false;
+        if (w.size() == 4 && !Ints(w, 2, 2, v)) return false;
+        OpenBlock(CellRect(n), v[0], v[1]);
+        return true;
+    }
+
+    bool AreaCmd(const Words& a) {
+        int v[4] = {};
+        if (!Ints(a.w, 1, 4, v)) return false;
+        OpenBlock(Rect{v[0], v[1], v[2], v[3]}, 0, 0);
+        return true;
+    }
+
+    // Copies cell s into cell d, mirrored by `mode`, shifted by (dx, dy).
+    void CopyCell(int d, int s, const std::string& mode, int dx, int dy) {
+        Rect rd = CellRect(d), rs = CellRect(s);
+        Image src = cur->img;
+        for (int y = 0; y < rd.h; ++y)
+            for (int x = 0; x < rd.w; ++x) {
+                int sx = x - dx, sy = y - dy;
+                if (mode == "flip") sx = rs.w - 1 - sx;
+                if (mode == "flipv") sy = rs.h - 1 - sy;
+                uint8_t p = (sx < 0 || sy < 0 || sx >= rs.w || sy >= rs.h)
+                                ? kClear
+                                : src.At(rs.x + sx, rs.y + sy);
+                cur->img.Set(rd.x + x, rd.y + y, p);
+            }
+    }
+
+    bool CopyCmd(const Words& a) {
+        // :copy DST SRC [flip|flipv|same] [DX DY]
+        const auto& w = a.w;
+        int v[2] = {};
+        int d, s;
+        if (w.size() < 3 || !CellNo(w[1], d) || !CellNo(w[2], s))
+            return w.size() < 3 ? Fail(":copy DST SRC") : false;
+        std::string mode = w.size() >= 4 && !Int(w[3], v[0]) ? w[3] : "same";
+        size_t at = mode == "same" && w.size() >= 4 && Int(w[3], v[0]) ? 3 : 4;
+        int dx = 0, dy = 0;
+        if (w.size() >= at + 2) {
+            if (!Ints(w, at, 2, v)) return false;
+            dx = v[0];
+            dy = v[1];
         }
-        if (c == "sheet") {
-            if (w.size() != 4 && w.size() != 6) return Fail(":sheet NAME W H [CELLW CELLH]");
-            if (!Ints(w, 2, w.size() - 2, v)) return false;
-            return NewSheet(w[1], v[0], v[1], w.size() == 6 ? v[2] : v[0],
-                            w.size() == 6 ? v[3] : v[1]);
+        CopyCell(d, s, mode, dx, dy);
+        OpenBlock(CellRect(d), 0, 0);
+        return true;
+    }
+
+    bool OutlineCmd(const Words& a) {
+        const auto& w = a.w;
+        int first, last;
+        uint8_t col;
+        if (w.size() != 3 || !CellRange(w[1], first, last) || !Colour(w[2], col))
+            return err.empty() ? Fail(":outline CELLS COLOUR") : false;
+        for (int n = first; n <= last; ++n) Outline(CellRect(n), col);
+        return true;
+    }
+
+    bool ReplaceCmd(const Words& a) {
+        // :replace FROM TO [FROM TO ...] inside the current pen's clip
+        const auto& w = a.w;
+        if (w.size() < 3 || w.size() % 2 == 0) return Fail(":replace FROM TO ...");
+        std::vector<std::pair<uint8_t, uint8_t>> map;
+        for (size_t i = 1; i + 1 < w.size(); i += 2) {
+            uint8_t from, to;
+            if (!Colour(w[i], from) || !Colour(w[i + 1], to)) return false;
+            map.push_back({from, to});
         }
-        if (c == "sheet-continue") {
-            // add to a sheet begun in an earlier file
-            for (auto& s : sheets)
-                if (w.size() == 2 && s.name == w[1]) {
-                    cur = &s;
-                    pen = Pen{&cur->img, Rect{0, 0, s.img.w, s.img.h}, 0, 0};
-                    row = -1;
-                    return true;
+        const Rect& r = pen.clip;
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x)
+                for (auto& m : map)
+                    if (cur->img.At(x, y) == m.first) {
+                        cur->img.Set(x, y, m.second);
+                        break;
+                    }
+        return true;
+    }
+
+    bool FillCmd(const Words& a) {
+        uint8_t col;
+        if (a.w.size() != 2 || !Colour(a.w[1], col))
+            return err.empty() ? Fail(":fill COLOUR") : false;
+        for (int y = 0; y < pen.clip.h; ++y)
+            for (int x = 0; x < pen.clip.w; ++x) cur->img.Set(pen.clip.x + x, pen.clip.y + y, col);
+        return true;
+    }
+
+    // :rect and :frame X Y W H COLOUR: a filled box or its border.
+    bool BoxCmd(const Words& a) {
+        const auto& w = a.w;
+        const std::string& c = w[0];
+        int v[4] = {};
+        uint8_t col;
+        if (w.size() != 6 || !Ints(w, 1, 4, v) || !Colour(w[5], col))
+            return err.empty() ? Fail(":" + c + " X Y W H COLOUR") : false;
+        for (int y = 0; y < v[3]; ++y)
+            for (int x = 0; x < v[2]; ++x)
+                if (c == "rect" || x == 0 || y == 0 || x == v[2] - 1 || y == v[3] - 1)
+                    pen.Put(v[0] + x, v[1] + y, col);
+        return true;
+    }
+
+    bool PxCmd(const Words& a) {
+        int v[2] = {};
+        uint8_t col;
+        if (a.w.size() != 4 || !Ints(a.w, 1, 2, v) || !Colour(a.w[3], col))
+            return err.empty() ? Fail(":px X Y C") : false;
+        pen.Put(v[0], v[1], col);
+        return true;
+    }
+
+    bool LineCmd(const Words& a) {
+        int v[4] = {};
+        uint8_t col;
+        if (a.w.size() != 6 || !Ints(a.w, 1, 4, v) || !Colour(a.w[5], col))
+            return err.empty() ? Fail(":line X0 Y0 X1 Y1 COLOUR") : false;
+        int x0 = v[0], y0 = v[1], x1 = v[2], y1 = v[3];
+        int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1, dy = -std::abs(y1 - y0),
+            sy = y0 < y1 ? 1 : -1;
+        int e = dx + dy;
+        for (;;) {
+            pen.Put(x0, y0, col);
+            if (x0 == x1 && y0 == y1) break;
+            int e2 = 2 * e;
+            if (e2 >= dy) e += dy, x0 += sx;
+            if (e2 <= dx) e += dx, y0 += sy;
+        }
+        return true;
+    }
+
+    // The shade band (0 dark .. 3 highlight) of a lit ellipse's point at (nx, ny), light from
+    // the top-left and in front; ordered dithering keeps the edge of each band soft.
+    static int BallLevel(int x, int y, float nx, float ny, float d, size_t colours) {
+        float nz = std::sqrt(std::max(0.0f, 1.0f - d));
+        float lit = -0.55f * nx - 0.55f * ny + 0.63f * nz;
+        int lvl = lit > 0.82f && colours == 4 ? 3 : lit > 0.45f ? 2 : lit > 0.05f ? 1 : 0;
+        float t = lit > 0.82f   ? 0
+                  : lit > 0.45f ? (lit - 0.45f) / 0.37f
+                  : lit > 0.05f ? (lit - 0.05f) / 0.4f
+                                : 1;
+        if (lvl < 3 && lvl > 0 && t < 0.2f && Bayer(x, y) < 8) lvl -= 1;
+        return lvl;
+    }
+
+    bool OvalCmd(const Words& a) {
+        // :oval CX CY RX RY C        flat ellipse
+        // :ball CX CY RX RY DARK MID LIGHT [HIGHLIGHT]   lit from the top-left
+        const auto& w = a.w;
+        const std::string& c = w[0];
+        int v[4] = {};
+        size_t need = c == "oval" ? 6 : 8;
+        if (w.size() < need || !Ints(w, 1, 4, v)) return err.empty() ? Fail("bad :" + c) : false;
+        uint8_t cols[4];
+        size_t nc = w.size() - 5;
+        if (nc > 4) return Fail("too many colours");
+        for (size_t i = 0; i < nc; ++i)
+            if (!Colour(w[5 + i], cols[i])) return false;
+        float rx = float(v[2]) + 0.5f, ry = float(v[3]) + 0.5f;
+        for (int y = -v[3]; y <= v[3]; ++y)
+            for (int x = -v[2]; x <= v[2]; ++x) {
+                float nx = float(x) / rx, ny = float(y) / ry;
+                float d = nx * nx + ny * ny;
+                if (d > 1.0f) continue;
+                uint8_t col = cols[0];
+                if (c == "ball")
+                    col = cols[std::min<size_t>(size_t(BallLevel(x, y, nx, ny, d, nc)), nc - 1)];
+                pen.Put(v[0] + x, v[1] + y, col);
+            }
+        return true;
+    }
+
+    bool TextCmd(const Words& a) {
+        // :text X Y STYLE TEXT
+        const auto& w = a.w;
+        int v[2] = {};
+        if (w.size() < 5 || !Ints(w, 1, 2, v))
+            return err.empty() ? Fail(":text X Y STYLE TEXT") : false;
+        auto it = styles.find(w[3]);
+        if (it == styles.end()) return Fail("unknown text style '" + w[3] + "'");
+        DrawText(pen, font, v[0], v[1], Rest(a.line.substr(1), 4), it->second.rows,
+                 it->second.shadow);
+        return true;
+    }
+
+    // One pass of an enlarged glyph's pixel (gx, gy) at (bx, by), S pixels square: 0 the deep
+    // shadow, 1 the outline, 2 the style's rows with a lit top edge on every stroke.
+    void BigPixel(int pass, const Style& st, const std::array<uint8_t, 8>& g, int gx, int gy,
+                  int bx, int by, int S, uint8_t ol) {
+        for (int yy = 0; yy < S; ++yy)
+            for (int xx = 0; xx < S; ++xx) {
+                if (pass == 0 && st.shadow >= 0)
+                    pen.Put(bx + xx + S / 2 + 1, by + yy + S / 2 + 1, uint8_t(st.shadow));
+                if (pass == 1)
+                    for (int oy = -1; oy <= 1; ++oy)
+                        for (int ox = -1; ox <= 1; ++ox) pen.Put(bx + xx + ox, by + yy + oy, ol);
+                if (pass == 2) {
+                    // rows of the style spread over the enlarged glyph height
+                    size_t band = size_t(((gy * S + yy) * 7) / (7 * S));
+                    uint8_t col = st.rows[band];
+                    if (yy == 0 && gy > 0 && !(g[size_t(gy - 1)] & (0x80 >> gx))) col = st.rows[0];
+                    pen.Put(bx + xx, by + yy, col);
                 }
-            return Fail(":sheet-continue needs a sheet begun earlier");
-        }
-        if (c == "label") {
-            // :label NAME STYLE TEXT -- a picture holding just the text
-            if (w.size() < 4) return Fail(":label NAME STYLE TEXT");
-            std::string text = Rest(line.substr(1), 3);
-            auto it = styles.find(w[2]);
-            if (it == styles.end()) return Fail("unknown text style '" + w[2] + "'");
-            if (!NewSheet(w[1], TextWidth(text), 8, TextWidth(text), 8)) return false;
-            DrawText(pen, font, 0, 0, text, it->second.rows, it->second.shadow);
-            return true;
+            }
+    }
+
+    bool BigCmd(const Words& a) {
+        // :big X Y SCALE STYLE OUTLINE TEXT -- the font enlarged, outlined, with a deep shadow
+        const auto& w = a.w;
+        int v[3] = {};
+        uint8_t ol;
+        if (w.size() < 7 || !Ints(w, 1, 3, v) || !Colour(w[5], ol))
+            return err.empty() ? Fail(":big X Y SCALE STYLE OUTLINE TEXT") : false;
+        auto it = styles.find(w[4]);
+        if (it == styles.end()) return Fail("unknown text style '" + w[4] + "'");
+        std::string text = Rest(a.line.substr(1), 6);
+        int S = std::max(1, v[2]);
+        for (int pass = 0; pass < 3; ++pass)
+            for (size_t i = 0; i < text.size(); ++i) {
+                auto g = font.glyphs.find(text[i]);
+                if (g == font.glyphs.end()) continue;
+                for (int gy = 0; gy < 7; ++gy)
+                    for (int gx = 0; gx < 7; ++gx)
+                        if (g->second[size_t(gy)] & (0x80 >> gx))
+                            BigPixel(pass, it->second, g->second, gx, gy,
+                                     v[0] + int(i) * 7 * S + gx * S, v[1] + gy * S, S, ol);
+            }
+        return true;
+    }
+
+    bool PasteCmd(const Words& a) {
+        // :paste SHEET CELL X Y SCALE SX SY W H -- part of a cell of an earlier sheet,
+        // enlarged SCALE times; portraits reuse the bosses' own pictures this way
+        const auto& w = a.w;
+        int v[8] = {};
+        if (w.size() != 10 || !Ints(w, 2, 8, v))
+            return err.empty() ? Fail(":paste SHEET CELL X Y SCALE SX SY W H") : false;
+        const Sheet* src = nullptr;
+        for (auto& s : sheets)
+            if (s.name == w[1] && &s != cur) src = &s;
+        if (!src) return Fail(":paste needs a sheet made earlier: " + w[1]);
+        if (v[0] < 0 || v[0] >= src->Cells()) return Fail("cell outside " + w[1]);
+        int across = src->Across();
+        int cx = (v[0] % across) * src->cellW, cy = (v[0] / across) * src->cellH;
+        int S = std::max(1, v[3]);
+        for (int y = 0; y < v[7] && v[5] + y < src->cellH; ++y)
+            for (int x = 0; x < v[6] && v[4] + x < src->cellW; ++x) {
+                uint8_t p = src->img.At(cx + v[4] + x, cy + v[5] + y);
+                if (p == kClear) continue;
+                for (int yy = 0; yy < S; ++yy)
+                    for (int xx = 0; xx < S; ++xx) pen.Put(v[1] + x * S + xx, v[2] + y * S + yy, p);
+            }
+        return true;
+    }
+
+    bool GenCmd(const Words& a) {
+        const auto& w = a.w;
+        if (w.size() < 2) return Fail(":gen NAME ARGS");
+        std::string e;
+        if (!RunGenerator(w[1], std::vector<std::string>(w.begin() + 2, w.end()), pen, pal, e))
+            return Fail(e);
+        return true;
+    }
+
+    struct CommandEntry {
+        const char* name;
+        CommandFn run;
+        bool needsSheet; // draws into the current sheet
+    };
+    static constexpr std::array<CommandEntry, 20> commands = {{
+        {"style", &Compiler::StyleCmd, false},
+        {"sheet", &Compiler::SheetCmd, false},
+        {"sheet-continue", &Compiler::SheetContinueCmd, false},
+        {"label", &Compiler::LabelCmd, false},
+        {"cell", &Compiler::CellCmd, true},
+        {"area", &Compiler::AreaCmd, true},
+        {"copy", &Compiler::CopyCmd, true},
+        {"outline", &Compiler::OutlineCmd, true},
+        {"replace", &Compiler::ReplaceCmd, true},
+        {"fill", &Compiler::FillCmd, true},
+        {"rect", &Compiler::BoxCmd, true},
+        {"frame", &Compiler::BoxCmd, true},
+        {"px", &Compiler::PxCmd, true},
+        {"line", &Compiler::LineCmd, true},
+        {"oval", &Compiler::OvalCmd, true},
+        {"ball", &Compiler::OvalCmd, true},
+        {"text", &Compiler::TextCmd, true},
+        {"big", &Compiler::BigCmd, true},
+        {"paste", &Compiler::PasteCmd, true},
+        {"gen", &Compiler::GenCmd, true},
+    }};
+
+    bool Command(const std::string& line) {
+        Words a{line, {}};
+        std::istringstream ss(line.substr(1));
+        for (std::string t; ss >> t;) a.w.push_back(t);
+        if (a.w.empty()) return Fail("empty command");
+        const std::string& c = a.w[0];
+        for (const auto& entry : commands) {
+            if (c != entry.name) continue;
+            if (entry.needsSheet && !NeedSheet()) return false;
+            return (this->*entry.run)(a);
         }
         if (!NeedSheet()) return false;
-        if (c == "cell") {
-            int n;
-            if (w.size() != 2 && w.size() != 4) return Fail(":cell N [X Y]");
-            if (!CellNo(w[1], n)) return false;
-            Rect r = CellRect(n);
-            if (w.size() == 4 && !Ints(w, 2, 2, v)) return false;
-            pen = Pen{&cur->img, r, r.x, r.y};
-            rowDx = v[0];
-            rowDy = v[1];
-            row = 0;
-            return true;
-        }
-        if (c == "area") {
-            if (!Ints(w, 1, 4, v)) return false;
-            pen = Pen{&cur->img, Rect{v[0], v[1], v[2], v[3]}, v[0], v[1]};
-            rowDx = rowDy = 0;
-            row = 0;
-            return true;
-        }
-        if (c == "copy") {
-            // :copy DST SRC [flip|flipv|same] [DX DY]
-            int d, s;
-            if (w.size() < 3 || !CellNo(w[1], d) || !CellNo(w[2], s))
-                return w.size() < 3 ? Fail(":copy DST SRC") : false;
-            std::string mode = w.size() >= 4 && !Int(w[3], v[0]) ? w[3] : "same";
-            size_t at = mode == "same" && w.size() >= 4 && Int(w[3], v[0]) ? 3 : 4;
-            int dx = 0, dy = 0;
-            if (w.size() >= at + 2) {
-                if (!Ints(w, at, 2, v)) return false;
-                dx = v[0];
-                dy = v[1];
-            }
-            Rect rd = CellRect(d), rs = CellRect(s);
-            Image src = cur->img;
-            for (int y = 0; y < rd.h; ++y)
-                for (int x = 0; x < rd.w; ++x) {
-                    int sx = x - dx, sy = y - dy;
-                    if (mode == "flip") sx = rs.w - 1 - sx;
-                    if (mode == "flipv") sy = rs.h - 1 - sy;
-                    uint8_t p = (sx < 0 || sy < 0 || sx >= rs.w || sy >= rs.h)
-                                    ? kClear
-                                    : src.At(rs.x + sx, rs.y + sy);
-                    cur->img.Set(rd.x + x, rd.y + y, p);
-                }
-            pen = Pen{&cur->img, rd, rd.x, rd.y};
-            rowDx = rowDy = 0;
-            row = 0;
-            return true;
-        }
-        if (c == "outline") {
-            int a, b;
-            uint8_t col;
-            if (w.size() != 3 || !CellRange(w[1], a, b) || !Colour(w[2], col))
-                return err.empty() ? Fail(":outline CELLS COLOUR") : false;
-            for (int n = a; n <= b; ++n) Outline(CellRect(n), col);
-            return true;
-        }
-        if (c == "replace") {
-            // :replace FROM TO [FROM TO ...] inside the current pen's clip
-            if (w.size() < 3 || w.size() % 2 == 0) return Fail(":replace FROM TO ...");
-            std::vector<std::pair<uint8_t, uint8_t>> map;
-            for (size_t i = 1; i + 1 < w.size(); i += 2) {
-                uint8_t a, b;
-                if (!Colour(w[i], a) || !Colour(w[i + 1], b)) return false;
-                map.push_back({a, b});
-            }
-            const Rect& r = pen.clip;
-            for (int y = r.y; y < r.y + r.h; ++y)
-                for (int x = r.x; x < r.x + r.w; ++x)
-                    for (auto& m : map)
-                        if (cur->img.At(x, y) == m.first) {
-                            cur->img.Set(x, y, m.second);
-                            break;
-                        }
-            return true;
-        }
-        if (c == "fill") {
-            uint8_t col;
-            if (w.size() != 2 || !Colour(w[1], col))
-                return err.empty() ? Fail(":fill COLOUR") : false;
-            for (int y = 0; y < pen.clip.h; ++y)
-                for (int x = 0; x < pen.clip.w; ++x)
-                    cur->img.Set(pen.clip.x + x, pen.clip.y + y, col);
-            return true;
-        }
-        if (c == "rect" || c == "frame") {
-            uint8_t col;
-            if (w.size() != 6 || !Ints(w, 1, 4, v) || !Colour(w[5], col))
-                return err.empty() ? Fail(":" + c + " X Y W H COLOUR") : false;
-            for (int y = 0; y < v[3]; ++y)
-                for (int x = 0; x < v[2]; ++x)
-                    if (c == "rect" || x == 0 || y == 0 || x == v[2] - 1 || y == v[3] - 1)
-                        pen.Put(v[0] + x, v[1] + y, col);
-            return true;
-        }
-        if (c == "px") {
-            uint8_t col;
-            if (w.size() != 4 || !Ints(w, 1, 2, v) || !Colour(w[3], col))
-                return err.empty() ? Fail(":px X Y C") : false;
-            pen.Put(v[0], v[1], col);
-            return true;
-        }
-        if (c == "line") {
-            uint8_t col;
-            if (w.size() != 6 || !Ints(w, 1, 4, v) || !Colour(w[5], col))
-                return err.empty() ? Fail(":line X0 Y0 X1 Y1 COLOUR") : false;
-            int x0 = v[0], y0 = v[1], x1 = v[2], y1 = v[3];
-            int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1, dy = -std::abs(y1 - y0),
-                sy = y0 < y1 ? 1 : -1;
-            int e = dx + dy;
-            for (;;) {
-                pen.Put(x0, y0, col);
-                if (x0 == x1 && y0 == y1) break;
-                int e2 = 2 * e;
-                if (e2 >= dy) e += dy, x0 += sx;
-                if (e2 <= dx) e += dx, y0 += sy;
-            }
-            return true;
-        }
-        if (c == "oval" || c == "ball") {
-            // :oval CX CY RX RY C        flat ellipse
-            // :ball CX CY RX RY DARK MID LIGHT [HIGHLIGHT]   lit from the top-left
-            size_t need = c == "oval" ? 6 : 8;
-            if (w.size() < need || !Ints(w, 1, 4, v))
-                return err.empty() ? Fail("bad :" + c) : false;
-            uint8_t cols[4];
-            size_t nc = w.size() - 5;
-            if (nc > 4) return Fail("too many colours");
-            for (size_t i = 0; i < nc; ++i)
-                if (!Colour(w[5 + i], cols[i])) return false;
-            float rx = float(v[2]) + 0.5f, ry = float(v[3]) + 0.5f;
-            for (int y = -v[3]; y <= v[3]; ++y)
-                for (int x = -v[2]; x <= v[2]; ++x) {
-                    float nx = float(x) / rx, ny = float(y) / ry;
-                    float d = nx * nx + ny * ny;
-                    if (d > 1.0f) continue;
-                    uint8_t col = cols[0];
-                    if (c == "ball") {
-                        float nz = std::sqrt(std::max(0.0f, 1.0f - d));
-                        float lit = -0.55f * nx - 0.55f * ny +
-                                    0.63f * nz; // light from the top-left, in front
-                        int lvl = lit > 0.82f && nc == 4 ? 3
-                                  : lit > 0.45f          ? 2
-                                  : lit > 0.05f          ? 1
-                                                         : 0;
-                        // ordered dithering between neighbouring levels keeps the edge of each band
-                        // soft
-                        float t = lit > 0.82f   ? 0
-                                  : lit > 0.45f ? (lit - 0.45f) / 0.37f
-                                  : lit > 0.05f ? (lit - 0.05f) / 0.4f
-                                                : 1;
-                        if (lvl < 3 && lvl > 0 && t < 0.2f && Bayer(x, y) < 8) lvl -= 1;
-                        col = cols[std::min<size_t>(size_t(lvl), nc - 1)];
-                    }
-                    pen.Put(v[0] + x, v[1] + y, col);
-                }
-            return true;
-        }
-        if (c == "text") {
-            // :text X Y STYLE TEXT
-            if (w.size() < 5 || !Ints(w, 1, 2, v))
-                return err.empty() ? Fail(":text X Y STYLE TEXT") : false;
-            auto it = styles.find(w[3]);
-            if (it == styles.end()) return Fail("unknown text style '" + w[3] + "'");
-            DrawText(pen, font, v[0], v[1], Rest(line.substr(1), 4), it->second.rows,
-                     it->second.shadow);
-            return true;
-        }
-        if (c == "big") {
-            // :big X Y SCALE STYLE OUTLINE TEXT -- the font enlarged, outlined, with a deep shadow
-            uint8_t ol;
-            if (w.size() < 7 || !Ints(w, 1, 3, v) || !Colour(w[5], ol))
-                return err.empty() ? Fail(":big X Y SCALE STYLE OUTLINE TEXT") : false;
-            auto it = styles.find(w[4]);
-            if (it == styles.end()) return Fail("unknown text style '" + w[4] + "'");
-            std::string text = Rest(line.substr(1), 6);
-            int S = std::max(1, v[2]);
-            for (int pass = 0; pass < 3; ++pass)
-                for (size_t i = 0; i < text.size(); ++i) {
-                    auto g = font.glyphs.find(text[i]);
-                    if (g == font.glyphs.end()) continue;
-                    for (int gy = 0; gy < 7; ++gy)
-                        for (int gx = 0; gx < 7; ++gx) {
-                            if (!(g->second[size_t(gy)] & (0x80 >> gx))) continue;
-                            int bx = v[0] + int(i) * 7 * S + gx * S, by = v[1] + gy * S;
-                            for (int yy = 0; yy < S; ++yy)
-                                for (int xx = 0; xx < S; ++xx) {
-                                    if (pass == 0 && it->second.shadow >= 0)
-                                        pen.Put(bx + xx + S / 2 + 1, by + yy + S / 2 + 1,
-                                                uint8_t(it->second.shadow));
-                                    if (pass == 1)
-                                        for (int oy = -1; oy <= 1; ++oy)
-                                            for (int ox = -1; ox <= 1; ++ox)
-                                                pen.Put(bx + xx + ox, by + yy + oy, ol);
-                                    if (pass == 2) {
-                                        // rows of the style spread over the enlarged glyph height
-                                        size_t band = size_t(((gy * S + yy) * 7) / (7 * S));
-                                        uint8_t col = it->second.rows[band];
-                                        if (yy == 0 && gy > 0 &&
-                                            !(g->second[size_t(gy - 1)] & (0x80 >> gx)))
-                                            col = it->second.rows[0]; // lit top edge of each stroke
-                                        pen.Put(bx + xx, by + yy, col);
-                                    }
-                                }
-                        }
-                }
-            return true;
-        }
-        if (c == "paste") {
-            // :paste SHEET CELL X Y SCALE SX SY W H -- part of a cell of an earlier sheet,
-            // enlarged SCALE times; portraits reuse the bosses' own pictures this way
-            if (w.size() != 10 || !Ints(w, 2, 8, v))
-                return err.empty() ? Fail(":paste SHEET CELL X Y SCALE SX SY W H") : false;
-            const Sheet* src = nullptr;
-            for (auto& s : sheets)
-                if (s.name == w[1] && &s != cur) src = &s;
-            if (!src) return Fail(":paste needs a sheet made earlier: " + w[1]);
-            if (v[0] < 0 || v[0] >= src->Cells()) return Fail("cell outside " + w[1]);
-            int across = src->Across();
-            int cx = (v[0] % across) * src->cellW, cy = (v[0] / across) * src->cellH;
-            int S = std::max(1, v[3]);
-            for (int y = 0; y < v[7] && v[5] + y < src->cellH; ++y)
-                for (int x = 0; x < v[6] && v[4] + x < src->cellW; ++x) {
-                    uint8_t p = src->img.At(cx + v[4] + x, cy + v[5] + y);
-                    if (p == kClear) continue;
-                    for (int yy = 0; yy < S; ++yy)
-                        for (int xx = 0; xx < S; ++xx)
-                            pen.Put(v[1] + x * S + xx, v[2] + y * S + yy, p);
-                }
-            return true;
-        }
-        if (c == "gen") {
-            if (w.size() < 2) return Fail(":gen NAME ARGS");
-            std::string e;
-            if (!RunGenerator(w[1], std::vector<std::string>(w.begin() + 2, w.end()), pen, pal, e))
-                return Fail(e);
-            return true;
-        }
         return Fail("unknown command ':" + c + "'");
     }
 
