@@ -60,12 +60,32 @@ bool ParseEntry(const std::string& line, char& c, int& value) {
     return true;
 }
 
-bool LoadLegend(const std::string& path, Legend& legend) {
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "maps: cannot read %s\n", path.c_str());
+// A line naming a section: common, objects or "theme N"; false (said) for anything else.
+bool OpenSection(const std::string& path, int number, const std::string& line, Legend& legend,
+                 std::map<char, int>*& section) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "common") {
+        section = &legend.common;
+    } else if (word == "objects") {
+        section = &legend.objects;
+    } else if (word == "theme") {
+        int theme = -1;
+        words >> theme;
+        if (theme < 1) {
+            std::fprintf(stderr, "%s:%d: theme needs a number\n", path.c_str(), number);
+            return false;
+        }
+        section = &legend.themes[theme];
+    } else {
+        std::fprintf(stderr, "%s:%d: cannot read '%s'\n", path.c_str(), number, line.c_str());
         return false;
     }
+    return true;
+}
+
+bool ParseLegend(const std::string& path, std::istream& in, Legend& legend) {
     std::map<char, int>* section = nullptr;
     std::string raw;
     for (int number = 1; std::getline(in, raw); ++number) {
@@ -87,27 +107,18 @@ bool LoadLegend(const std::string& path, Legend& legend) {
             continue;
         }
         if (line[0] == '#') continue;
-        std::istringstream words(line);
-        std::string word;
-        words >> word;
-        if (word == "common") {
-            section = &legend.common;
-        } else if (word == "objects") {
-            section = &legend.objects;
-        } else if (word == "theme") {
-            int theme = -1;
-            words >> theme;
-            if (theme < 1) {
-                std::fprintf(stderr, "%s:%d: theme needs a number\n", path.c_str(), number);
-                return false;
-            }
-            section = &legend.themes[theme];
-        } else {
-            std::fprintf(stderr, "%s:%d: cannot read '%s'\n", path.c_str(), number, line.c_str());
-            return false;
-        }
+        if (!OpenSection(path, number, line, legend, section)) return false;
     }
     return true;
+}
+
+bool LoadLegend(const std::string& path, Legend& legend) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "maps: cannot read %s\n", path.c_str());
+        return false;
+    }
+    return ParseLegend(path, in, legend);
 }
 
 struct Area {
@@ -122,19 +133,59 @@ struct Area {
     std::vector<std::string> objects;
 };
 
-// Reads one area source; prints "file:line: why" and returns false on any fault.
-bool ReadArea(const std::string& path, Area& area) {
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "maps: cannot read %s\n", path.c_str());
-        return false;
+// One parameter line of an area ("theme 1", "exit right", ...): "" when taken, else why not.
+std::string TakeParameter(const std::string& key, std::istringstream& words, Area& area) {
+    std::string value;
+    words >> value;
+    if (key == "theme") {
+        area.theme = std::atoi(value.c_str());
+    } else if (key == "background") {
+        area.background = value.empty() ? -1 : std::atoi(value.c_str());
+        if (area.background < 0 || area.background > 5) return "background must be 0..5";
+    } else if (key == "exit") {
+        if (value == "none")
+            area.exit = 0;
+        else if (value == "left")
+            area.exit = 1;
+        else if (value == "right")
+            area.exit = 2;
+        else
+            return "exit must be left, right or none";
+    } else if (key == "time") {
+        area.time = std::atoi(value.c_str());
+        if (area.time < 1 || area.time > 999) return "time must be 1..999 seconds";
+    } else if (key == "start") {
+        std::string row;
+        words >> row;
+        if (value.empty() || row.empty()) return "start needs a column and a row";
+        area.startCol = std::atoi(value.c_str());
+        area.startRow = std::atoi(row.c_str());
+    } else if (key == "boss") {
+        if (value != "yes" && value != "no") return "boss must be yes or no";
+        area.boss = value == "yes";
+    } else {
+        return "unknown line";
     }
-    std::vector<std::string> lines;
-    std::string raw;
-    while (std::getline(in, raw)) {
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        lines.push_back(raw);
-    }
+    return "";
+}
+
+// The parameter lines every area needs.
+bool AreaComplete(const std::string& path, const Area& area) {
+    const char* missing = area.theme < 1                ? "theme"
+                          : area.background < 0         ? "background"
+                          : area.exit < 0               ? "exit"
+                          : area.time < 1               ? "time"
+                          : area.startCol < 0           ? "start"
+                          : area.tiles.size() != Rows   ? "tiles grid"
+                          : area.objects.size() != Rows ? "objects grid"
+                                                        : nullptr;
+    if (missing == nullptr) return true;
+    std::fprintf(stderr, "%s: no %s line\n", path.c_str(), missing);
+    return false;
+}
+
+// Reads one area source from its lines; prints "file:line: why" and returns false on any fault.
+bool ParseArea(const std::string& path, const std::vector<std::string>& lines, Area& area) {
     auto fail = [&](size_t index, const std::string& why) {
         std::fprintf(stderr, "%s:%zu: %s\n", path.c_str(), index + 1, why.c_str());
         return false;
@@ -153,51 +204,31 @@ bool ReadArea(const std::string& path, Area& area) {
             i += Rows;
             continue;
         }
-        std::string value;
-        words >> value;
-        if (key == "theme") {
-            area.theme = std::atoi(value.c_str());
-        } else if (key == "background") {
-            area.background = value.empty() ? -1 : std::atoi(value.c_str());
-            if (area.background < 0 || area.background > 5)
-                return fail(i, "background must be 0..5");
-        } else if (key == "exit") {
-            if (value == "none")
-                area.exit = 0;
-            else if (value == "left")
-                area.exit = 1;
-            else if (value == "right")
-                area.exit = 2;
-            else
-                return fail(i, "exit must be left, right or none");
-        } else if (key == "time") {
-            area.time = std::atoi(value.c_str());
-            if (area.time < 1 || area.time > 999) return fail(i, "time must be 1..999 seconds");
-        } else if (key == "start") {
-            std::string row;
-            words >> row;
-            if (value.empty() || row.empty()) return fail(i, "start needs a column and a row");
-            area.startCol = std::atoi(value.c_str());
-            area.startRow = std::atoi(row.c_str());
-        } else if (key == "boss") {
-            if (value != "yes" && value != "no") return fail(i, "boss must be yes or no");
-            area.boss = value == "yes";
-        } else {
-            return fail(i, "unknown line '" + line + "'");
-        }
+        std::string why = TakeParameter(key, words, area);
+        if (why == "unknown line") return fail(i, "unknown line '" + line + "'");
+        if (!why.empty()) return fail(i, why);
     }
-    auto missing = [&](const char* what) {
-        std::fprintf(stderr, "%s: no %s line\n", path.c_str(), what);
+    return AreaComplete(path, area);
+}
+
+// The lines of a text, without their CR.
+std::vector<std::string> SplitLines(std::istream& in) {
+    std::vector<std::string> lines;
+    std::string raw;
+    while (std::getline(in, raw)) {
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        lines.push_back(raw);
+    }
+    return lines;
+}
+
+bool ReadArea(const std::string& path, Area& area) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "maps: cannot read %s\n", path.c_str());
         return false;
-    };
-    if (area.theme < 1) return missing("theme");
-    if (area.background < 0) return missing("background");
-    if (area.exit < 0) return missing("exit");
-    if (area.time < 1) return missing("time");
-    if (area.startCol < 0) return missing("start");
-    if (area.tiles.size() != Rows) return missing("tiles grid");
-    if (area.objects.size() != Rows) return missing("objects grid");
-    return true;
+    }
+    return ParseArea(path, SplitLines(in), area);
 }
 
 // Joins one row of values with commas.
@@ -210,23 +241,16 @@ std::string RowLine(const std::vector<int>& values) {
     return out;
 }
 
-bool CompileArea(const std::string& path, const Legend& legend, const std::string& outPath) {
-    Area area;
-    if (!ReadArea(path, area)) return false;
-    auto theme = legend.themes.find(area.theme);
-    if (theme == legend.themes.end()) {
-        std::fprintf(stderr, "%s: theme %d is not in the legend\n", path.c_str(), area.theme);
-        return false;
-    }
-    const size_t width = area.tiles[0].size();
+// Every grid row as wide as the first, and the start cell inside the map.
+bool CheckShape(const std::string& path, const Area& area, size_t width) {
     if (width < 1 || width > MaxColumns) {
         std::fprintf(stderr, "%s: width %zu is outside 1..%d\n", path.c_str(), width, MaxColumns);
         return false;
     }
-    for (int r = 0; r < Rows; ++r) {
+    for (size_t r = 0; r < Rows; ++r) {
         if (area.tiles[r].size() != width || area.objects[r].size() != width) {
-            std::fprintf(stderr, "%s: grid row %d is %zu/%zu wide, row 0 is %zu\n", path.c_str(), r,
-                         area.tiles[r].size(), area.objects[r].size(), width);
+            std::fprintf(stderr, "%s: grid row %zu is %zu/%zu wide, row 0 is %zu\n", path.c_str(),
+                         r, area.tiles[r].size(), area.objects[r].size(), width);
             return false;
         }
     }
@@ -235,41 +259,46 @@ bool CompileArea(const std::string& path, const Legend& legend, const std::strin
                      area.startRow);
         return false;
     }
+    return true;
+}
 
-    std::vector<std::vector<int>> tiles(Rows, std::vector<int>(width));
-    std::vector<std::vector<int>> objects(Rows, std::vector<int>(width));
-    for (int r = 0; r < Rows; ++r) {
-        for (size_t c = 0; c < width; ++c) {
-            char t = area.tiles[r][c];
-            auto own = theme->second.find(t);
-            auto shared = legend.common.find(t);
-            if (own != theme->second.end()) {
-                tiles[r][c] = own->second;
-            } else if (shared != legend.common.end()) {
-                tiles[r][c] = shared->second;
-            } else {
-                std::fprintf(stderr, "%s: tile '%c' at row %d column %zu is not in the legend\n",
-                             path.c_str(), t, r, c);
-                return false;
-            }
-            char o = area.objects[r][c];
-            auto marker = legend.objects.find(o);
-            if (marker == legend.objects.end()) {
-                std::fprintf(stderr, "%s: object '%c' at row %d column %zu is not in the legend\n",
-                             path.c_str(), o, r, c);
-                return false;
-            }
-            int code = marker->second;
-            bool rowZeroOnly = code == 80 || code == 81 || code == 83;
-            if (rowZeroOnly && r != 0) {
-                std::fprintf(stderr, "%s: marker %d at row %d column %zu works in row 0 only\n",
-                             path.c_str(), code, r, c);
-                return false;
-            }
-            objects[r][c] = code;
-        }
+using Grid = std::vector<std::vector<int>>;
+
+// The tile id and marker code of one cell through the legend (the theme's own tiles first).
+bool CodeCell(const std::string& path, const Area& area, const Legend& legend,
+              const std::map<char, int>& theme, size_t r, size_t c, Grid& tiles, Grid& objects) {
+    char t = area.tiles[r][c];
+    auto own = theme.find(t);
+    auto shared = legend.common.find(t);
+    if (own != theme.end()) {
+        tiles[r][c] = own->second;
+    } else if (shared != legend.common.end()) {
+        tiles[r][c] = shared->second;
+    } else {
+        std::fprintf(stderr, "%s: tile '%c' at row %zu column %zu is not in the legend\n",
+                     path.c_str(), t, r, c);
+        return false;
     }
-    // Row 0, cells 0..5: the boss mark and the five area parameters.
+    char o = area.objects[r][c];
+    auto marker = legend.objects.find(o);
+    if (marker == legend.objects.end()) {
+        std::fprintf(stderr, "%s: object '%c' at row %zu column %zu is not in the legend\n",
+                     path.c_str(), o, r, c);
+        return false;
+    }
+    int code = marker->second;
+    bool rowZeroOnly = code == 80 || code == 81 || code == 83;
+    if (rowZeroOnly && r != 0) {
+        std::fprintf(stderr, "%s: marker %d at row %zu column %zu works in row 0 only\n",
+                     path.c_str(), code, r, c);
+        return false;
+    }
+    objects[r][c] = code;
+    return true;
+}
+
+// Row 0, cells 0..5 of the object layer: the boss mark and the five area parameters.
+bool PutParameters(const std::string& path, const Area& area, size_t width, Grid& objects) {
     for (size_t c = 0; c <= 5 && c < width; ++c) {
         if (objects[0][c] != Empty) {
             std::fprintf(stderr, "%s: object row 0 cells 0..5 hold the area parameters\n",
@@ -288,24 +317,46 @@ bool CompileArea(const std::string& path, const Legend& legend, const std::strin
     objects[0][3] = area.time;
     objects[0][4] = area.startCol;
     objects[0][5] = area.startRow;
+    return true;
+}
 
-    std::string text = std::to_string(width) + "\r\n";
-    auto addRows = [&](const std::vector<std::vector<int>>& grid, const char* what) {
-        for (int r = 0; r < Rows; ++r) {
-            std::string line = RowLine(grid[r]);
-            if (line.size() > MaxRowBytes) {
-                std::fprintf(stderr, "%s: %s row %d is %zu bytes, the game reads at most %zu\n",
-                             path.c_str(), what, r, line.size(), MaxRowBytes);
-                return false;
-            }
-            text += line + "\r\n";
+// The 15 rows of a grid as CR LF lines; false when one does not fit the game's line buffer.
+bool AddRows(const std::string& path, const Grid& grid, const char* what, std::string& text) {
+    for (size_t r = 0; r < Rows; ++r) {
+        std::string line = RowLine(grid[r]);
+        if (line.size() > MaxRowBytes) {
+            std::fprintf(stderr, "%s: %s row %zu is %zu bytes, the game reads at most %zu\n",
+                         path.c_str(), what, r, line.size(), MaxRowBytes);
+            return false;
         }
-        return true;
-    };
-    if (!addRows(tiles, "tile")) return false;
-    text += "\r\n";
-    if (!addRows(objects, "object")) return false;
+        text += line + "\r\n";
+    }
+    return true;
+}
 
+// An area read from its source as the game's map file.
+bool AreaCsv(const std::string& path, const Area& area, const Legend& legend, std::string& text) {
+    auto theme = legend.themes.find(area.theme);
+    if (theme == legend.themes.end()) {
+        std::fprintf(stderr, "%s: theme %d is not in the legend\n", path.c_str(), area.theme);
+        return false;
+    }
+    const size_t width = area.tiles[0].size();
+    if (!CheckShape(path, area, width)) return false;
+    Grid tiles(Rows, std::vector<int>(width));
+    Grid objects(Rows, std::vector<int>(width));
+    for (size_t r = 0; r < Rows; ++r)
+        for (size_t c = 0; c < width; ++c)
+            if (!CodeCell(path, area, legend, theme->second, r, c, tiles, objects)) return false;
+    if (!PutParameters(path, area, width, objects)) return false;
+    text = std::to_string(width) + "\r\n";
+    if (!AddRows(path, tiles, "tile", text)) return false;
+    text += "\r\n";
+    return AddRows(path, objects, "object", text);
+}
+
+// Written to a temporary file beside it and renamed, so a build never leaves half a map.
+bool WriteAtomic(const std::string& outPath, const std::string& text) {
     std::string tmp = outPath + ".tmp";
     std::FILE* out = std::fopen(tmp.c_str(), "wb");
     if (out == nullptr) {
@@ -322,6 +373,12 @@ bool CompileArea(const std::string& path, const Legend& legend, const std::strin
     return true;
 }
 
+bool CompileArea(const std::string& path, const Legend& legend, const std::string& outPath) {
+    Area area;
+    std::string text;
+    return ReadArea(path, area) && AreaCsv(path, area, legend, text) && WriteAtomic(outPath, text);
+}
+
 // mapS-A.txt and mapS-s.txt are areas; everything else in the folder is not.
 bool IsAreaSource(const std::string& name) {
     if (name.size() != 10 || name.compare(0, 3, "map") != 0 || name.compare(6, 4, ".txt") != 0)
@@ -331,6 +388,15 @@ bool IsAreaSource(const std::string& name) {
 }
 
 } // namespace
+
+bool CompileAreaText(const std::string& legendText, const std::string& areaText, std::string& csv) {
+    Legend legend;
+    std::istringstream legendIn(legendText);
+    if (!ParseLegend("legend", legendIn, legend)) return false;
+    std::istringstream areaIn(areaText);
+    Area area;
+    return ParseArea("area", SplitLines(areaIn), area) && AreaCsv("area", area, legend, csv);
+}
 
 int BuildMaps(const char* assetDir, const char* outDir) {
     const std::string mapDir = std::string(assetDir) + "/maps";
