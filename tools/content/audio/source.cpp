@@ -5,12 +5,8 @@
 
 namespace audio {
 
-bool ReadDirectives(const std::string& path, std::vector<Directive>* out, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
-        *error = "cannot open " + path;
-        return false;
-    }
+bool ParseDirectives(const std::string& path, std::istream& in, std::vector<Directive>* out,
+                     std::string* error) {
     out->clear();
     std::string line;
     int number = 0;
@@ -40,6 +36,15 @@ bool ReadDirectives(const std::string& path, std::vector<Directive>* out, std::s
         out->push_back(d);
     }
     return true;
+}
+
+bool ReadDirectives(const std::string& path, std::vector<Directive>* out, std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        *error = "cannot open " + path;
+        return false;
+    }
+    return ParseDirectives(path, in, out, error);
 }
 
 } // namespace audio

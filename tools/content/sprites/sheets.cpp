@@ -542,12 +542,8 @@ struct Compiler {
         return true;
     }
 
-    bool File(const std::string& path) {
-        std::ifstream in(path);
-        if (!in) {
-            err = path + ": cannot open";
-            return false;
-        }
+    // The lines of one source; `path` names it in messages.
+    bool Source(const std::string& path, std::istream& in) {
         cur = nullptr;
         std::string line;
         int n = 0;
@@ -563,6 +559,15 @@ struct Compiler {
             }
         }
         return true;
+    }
+
+    bool File(const std::string& path) {
+        std::ifstream in(path);
+        if (!in) {
+            err = path + ": cannot open";
+            return false;
+        }
+        return Source(path, in);
     }
 };
 
@@ -584,13 +589,24 @@ bool CompileSheets(const std::string& assetDir, const Palette& pal, const Font& 
     out.clear();
     out.reserve(512);
     Compiler c{pal, font, out, {}, nullptr, {}, -1, 0, 0, {}, {}};
-    for (auto& f : files) {
+    for (const auto& f : files) {
         if (!c.File(f)) {
             err = c.err;
             return false;
         }
     }
     return true;
+}
+
+bool CompileSheetText(const std::string& name, const std::string& text, const Palette& pal,
+                      const Font& font, std::vector<Sheet>& out, std::string& err) {
+    out.clear();
+    out.reserve(512);
+    Compiler c{pal, font, out, {}, nullptr, {}, -1, 0, 0, {}, {}};
+    std::istringstream in(text);
+    if (c.Source(name, in)) return true;
+    err = c.err;
+    return false;
 }
 
 } // namespace sprites

@@ -77,6 +77,9 @@ bool WritePngRgba(const std::string& path, int w, int h, const std::vector<uint8
 // Runs every sheet file under dir; returns false with a message naming file and line.
 bool CompileSheets(const std::string& assetDir, const Palette& pal, const Font& font,
                    std::vector<Sheet>& out, std::string& err);
+// One sheet source given as text (`name` names it in messages), as CompileSheets runs a file.
+bool CompileSheetText(const std::string& name, const std::string& text, const Palette& pal,
+                      const Font& font, std::vector<Sheet>& out, std::string& err);
 
 // Text in the pixel font: each glyph row painted with rows[y], with a drop shadow.
 void DrawText(const Pen& pen, const Font& font, int x, int y, const std::string& text,
