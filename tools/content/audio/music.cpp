@@ -294,63 +294,62 @@ bool ParseVoice(const Song& song, const std::string& text, std::vector<Event>* e
     return true;
 }
 
-bool ReadSong(const std::string& source, Song* song, std::string* error) {
-    std::vector<Directive> lines;
-    if (!ReadDirectives(source, &lines, error)) return false;
+// An inst or drum line: a named patch.
+std::string TakeInstrument(const Directive& d, const std::string& name, const std::string& body,
+                           Song* song) {
+    if (d.keyword == "drum" && (name.size() != 1 || name[0] < 'A' || name[0] > 'Z'))
+        return "a drum is named by one capital letter";
+    if (d.keyword == "inst" && (name.empty() || !std::islower(name[0])))
+        return "an instrument name starts with a small letter";
+    Patch p;
+    std::string message;
+    if (!ParsePatch(body, &p, &message)) return message;
+    if (d.keyword == "drum" && p.fixedFreq <= 0.0f) return "a drum needs freq=";
+    song->instNames.push_back(name);
+    song->patches.push_back(p);
+    return "";
+}
+
+// One directive of a song; "" when taken, else why not.
+std::string TakeSongLine(const Directive& d, Song* song) {
+    std::string name, body;
+    size_t space = d.rest.find(' ');
+    name = d.rest.substr(0, space);
+    if (space != std::string::npos) body = d.rest.substr(space + 1);
+    if (d.keyword == "title") return "";
+    if (d.keyword == "tempo") {
+        song->tempo = std::atoi(d.rest.c_str());
+        return song->tempo < 30 || song->tempo > 300 ? "tempo out of 30..300" : "";
+    }
+    if (d.keyword == "loop") {
+        song->loop = d.rest != "off";
+    } else if (d.keyword == "tail") {
+        song->tail = std::clamp(std::strtof(d.rest.c_str(), nullptr), 0.0f, 30.0f);
+    } else if (d.keyword == "level") {
+        song->level = std::strtof(d.rest.c_str(), nullptr);
+    } else if (d.keyword == "echo") {
+        if (std::sscanf(d.rest.c_str(), "%f %f %f %f", &song->echoBeats, &song->echoFeedback,
+                        &song->echoWet, &song->echoDamp) < 3 ||
+            song->echoFeedback >= 0.95f)
+            return "echo beats feedback wet [damp]";
+    } else if (d.keyword == "inst" || d.keyword == "drum") {
+        return TakeInstrument(d, name, body, song);
+    } else if (d.keyword == "macro") {
+        song->macros[name] = body;
+    } else if (d.keyword == "voice") {
+        song->voices.emplace_back(name, body);
+    } else {
+        return "unknown keyword '" + d.keyword + "'";
+    }
+    return "";
+}
+
+bool ParseSong(const std::string& source, const std::vector<Directive>& lines, Song* song,
+               std::string* error) {
     for (const Directive& d : lines) {
-        std::string where = source + ":" + std::to_string(d.line) + ": ";
-        std::string name, body;
-        size_t space = d.rest.find(' ');
-        name = d.rest.substr(0, space);
-        if (space != std::string::npos) body = d.rest.substr(space + 1);
-        if (d.keyword == "title") {
-            continue;
-        } else if (d.keyword == "tempo") {
-            song->tempo = std::atoi(d.rest.c_str());
-            if (song->tempo < 30 || song->tempo > 300) {
-                *error = where + "tempo out of 30..300";
-                return false;
-            }
-        } else if (d.keyword == "loop") {
-            song->loop = d.rest != "off";
-        } else if (d.keyword == "tail") {
-            song->tail = std::clamp(std::strtof(d.rest.c_str(), nullptr), 0.0f, 30.0f);
-        } else if (d.keyword == "level") {
-            song->level = std::strtof(d.rest.c_str(), nullptr);
-        } else if (d.keyword == "echo") {
-            if (std::sscanf(d.rest.c_str(), "%f %f %f %f", &song->echoBeats, &song->echoFeedback,
-                            &song->echoWet, &song->echoDamp) < 3 ||
-                song->echoFeedback >= 0.95f) {
-                *error = where + "echo beats feedback wet [damp]";
-                return false;
-            }
-        } else if (d.keyword == "inst" || d.keyword == "drum") {
-            if (d.keyword == "drum" && (name.size() != 1 || name[0] < 'A' || name[0] > 'Z')) {
-                *error = where + "a drum is named by one capital letter";
-                return false;
-            }
-            if (d.keyword == "inst" && (name.empty() || !std::islower(name[0]))) {
-                *error = where + "an instrument name starts with a small letter";
-                return false;
-            }
-            Patch p;
-            std::string message;
-            if (!ParsePatch(body, &p, &message)) {
-                *error = where + message;
-                return false;
-            }
-            if (d.keyword == "drum" && p.fixedFreq <= 0.0f) {
-                *error = where + "a drum needs freq=";
-                return false;
-            }
-            song->instNames.push_back(name);
-            song->patches.push_back(p);
-        } else if (d.keyword == "macro") {
-            song->macros[name] = body;
-        } else if (d.keyword == "voice") {
-            song->voices.emplace_back(name, body);
-        } else {
-            *error = where + "unknown keyword '" + d.keyword + "'";
+        std::string why = TakeSongLine(d, song);
+        if (!why.empty()) {
+            *error = source + ":" + std::to_string(d.line) + ": " + why;
             return false;
         }
     }
@@ -365,20 +364,17 @@ int64_t TickSample(int tick, int tempo) {
     return static_cast<int64_t>(tick) * SampleRate * 60 / (static_cast<int64_t>(tempo) * 96);
 }
 
-} // namespace
-
-bool BuildTrack(const std::string& source, const std::string& target, std::string* summary) {
-    Song song;
-    if (!ReadSong(source, &song, summary)) return false;
-    std::vector<Event> events;
-    int songTicks = -1;
+// Every voice unrolled into note events; the song's length in ticks.
+bool Timeline(const std::string& source, const Song& song, std::vector<Event>* events,
+              int* songTicks, std::string* summary) {
+    *songTicks = -1;
     std::string lengths;
     bool uneven = false;
     for (const auto& [name, body] : song.voices) {
         std::string text, error;
         int ticks = 0;
         if (!Expand(song, body, 0, &text, &error) ||
-            !ParseVoice(song, text, &events, &ticks, &error)) {
+            !ParseVoice(song, text, events, &ticks, &error)) {
             *summary = source + ": voice " + name + ": " + error;
             return false;
         }
@@ -386,24 +382,21 @@ bool BuildTrack(const std::string& source, const std::string& target, std::strin
         std::snprintf(bars, sizeof bars, " %s=%.2f", name.c_str(),
                       static_cast<double>(ticks) / WholeTicks);
         lengths += bars;
-        if (songTicks >= 0 && ticks != songTicks) uneven = true;
-        songTicks = std::max(songTicks, ticks);
+        if (*songTicks >= 0 && ticks != *songTicks) uneven = true;
+        *songTicks = std::max(*songTicks, ticks);
     }
     if (uneven && song.loop) {
         *summary = source + ": voices differ in length (bars):" + lengths;
         return false;
     }
-    if (TickSample(songTicks, song.tempo) > 600LL * SampleRate) {
-        *summary = source + ": longer than ten minutes";
-        return false;
-    }
-    const int loopLength = static_cast<int>(TickSample(songTicks, song.tempo));
-    const int length = loopLength + (song.loop ? 0 : static_cast<int>(song.tail * SampleRate));
-    if (loopLength <= 0) {
-        *summary = source + ": empty song";
-        return false;
-    }
-    std::vector<float> left(static_cast<size_t>(length)), right(left), sendL(left), sendR(left);
+    return true;
+}
+
+// The notes and the echo into the stereo buffers (a ring for a looping track).
+void RenderVoices(const Song& song, const std::vector<Event>& events, int loopLength,
+                  std::vector<float>& left, std::vector<float>& right) {
+    const int length = static_cast<int>(left.size());
+    std::vector<float> sendL(left.size()), sendR(left.size());
     Mix mix{left.data(), right.data(), sendL.data(), sendR.data(), length, song.loop};
     for (const Event& e : events) {
         const Patch& p = song.patches[static_cast<size_t>(e.instrument)];
@@ -421,24 +414,35 @@ bool BuildTrack(const std::string& source, const std::string& target, std::strin
         ApplyEcho(sendL.data(), sendR.data(), left.data(), right.data(), length,
                   static_cast<int>(song.echoBeats * 60.0f / song.tempo * SampleRate),
                   song.echoFeedback, song.echoWet, song.echoDamp, song.loop);
-    // Centre the wave: a loop loses its mean exactly, a jingle goes through a gentle high pass.
-    for (float* ch : {left.data(), right.data()}) {
-        if (song.loop) {
-            double sum = 0.0;
-            for (int i = 0; i < length; ++i) sum += ch[i];
-            float mean = static_cast<float>(sum / length);
-            for (int i = 0; i < length; ++i) ch[i] -= mean;
-        } else {
-            float hpX = 0.0f, hpY = 0.0f;
-            const float a = 1.0f / (1.0f + 2.0f * 3.14159265f * 15.0f / SampleRate);
-            for (int i = 0; i < length; ++i) {
-                float y = a * (hpY + ch[i] - hpX);
-                hpX = ch[i];
-                hpY = y;
-                ch[i] = y;
-            }
-        }
+}
+
+// Centre the wave: a loop loses its mean exactly, a jingle goes through a gentle high pass.
+void Centre(bool loop, std::vector<float>& channel) {
+    const int length = static_cast<int>(channel.size());
+    float* ch = channel.data();
+    if (loop) {
+        double sum = 0.0;
+        for (int i = 0; i < length; ++i) sum += ch[i];
+        float mean = static_cast<float>(sum / length);
+        for (int i = 0; i < length; ++i) ch[i] -= mean;
+        return;
     }
+    float hpX = 0.0f, hpY = 0.0f;
+    const float a = 1.0f / (1.0f + 2.0f * 3.14159265f * 15.0f / SampleRate);
+    for (int i = 0; i < length; ++i) {
+        float y = a * (hpY + ch[i] - hpX);
+        hpX = ch[i];
+        hpY = y;
+        ch[i] = y;
+    }
+}
+
+// Loudness to the target, but never driving peaks far into the soft clip; interleaved, a
+// jingle's last 10 ms faded out.
+bool LevelStereo(const std::string& source, const Song& song, const std::vector<float>& left,
+                 const std::vector<float>& right, std::vector<float>* stereo,
+                 std::string* summary) {
+    const int length = static_cast<int>(left.size());
     Levels l0 = Measure(left.data(), length, 1), r0 = Measure(right.data(), length, 1);
     float rms = std::sqrt(0.5f * (l0.rms * l0.rms + r0.rms * r0.rms));
     float peak = std::max(l0.peak, r0.peak);
@@ -448,26 +452,55 @@ bool BuildTrack(const std::string& source, const std::string& target, std::strin
     }
     if (std::getenv("GRANDULO_AUDIO_RAW") != nullptr)
         std::fprintf(stderr, "%s: raw rms %.4f peak %.4f\n", source.c_str(), rms, peak);
-    // Loudness to the target, but never driving peaks far into the soft clip.
     float gain = std::min(std::pow(10.0f, song.level / 20.0f) / rms, 1.2f / peak);
-    std::vector<float> stereo(static_cast<size_t>(length) * 2);
+    stereo->assign(static_cast<size_t>(length) * 2, 0.0f);
     for (int i = 0; i < length; ++i) {
-        stereo[static_cast<size_t>(i) * 2] = SoftClip(left[static_cast<size_t>(i)] * gain);
-        stereo[static_cast<size_t>(i) * 2 + 1] = SoftClip(right[static_cast<size_t>(i)] * gain);
+        (*stereo)[static_cast<size_t>(i) * 2] = SoftClip(left[static_cast<size_t>(i)] * gain);
+        (*stereo)[static_cast<size_t>(i) * 2 + 1] = SoftClip(right[static_cast<size_t>(i)] * gain);
     }
     if (!song.loop) {
-        const int fade = SampleRate / 100;
+        const int fade = std::min(length, SampleRate / 100);
         for (int i = 0; i < fade; ++i)
             for (int c = 0; c < 2; ++c)
-                stereo[static_cast<size_t>(length - 1 - i) * 2 + static_cast<size_t>(c)] *=
+                (*stereo)[static_cast<size_t>(length - 1 - i) * 2 + static_cast<size_t>(c)] *=
                     static_cast<float>(i) / fade;
     }
-    if (!WriteMp3(target, ToPcm16(stereo), 2, SampleRate, 128, song.loop)) {
-        *summary = "cannot write " + target;
+    return true;
+}
+
+// A song rendered to interleaved stereo samples; false (said) for a song that cannot be, or
+// that would last longer than maxSeconds.
+bool RenderSong(const std::string& source, const Song& song, double maxSeconds,
+                std::vector<float>* stereo, std::string* summary) {
+    std::vector<Event> events;
+    int songTicks = -1;
+    if (!Timeline(source, song, &events, &songTicks, summary)) return false;
+    if (TickSample(songTicks, song.tempo) > 600LL * SampleRate) {
+        *summary = source + ": longer than ten minutes";
         return false;
     }
+    const int loopLength = static_cast<int>(TickSample(songTicks, song.tempo));
+    const int length = loopLength + (song.loop ? 0 : static_cast<int>(song.tail * SampleRate));
+    if (loopLength <= 0) {
+        *summary = source + ": empty song";
+        return false;
+    }
+    if (length > maxSeconds * SampleRate) {
+        *summary = source + ": longer than allowed here";
+        return false;
+    }
+    std::vector<float> left(static_cast<size_t>(length)), right(left);
+    RenderVoices(song, events, loopLength, left, right);
+    Centre(song.loop, left);
+    Centre(song.loop, right);
+    return LevelStereo(source, song, left, right, stereo, summary);
+}
+
+// Length, levels and the loop's seam: the step from the last sample to the first, against
+// the largest step inside.
+std::string TrackSummary(const std::vector<float>& stereo) {
+    const int length = static_cast<int>(stereo.size() / 2);
     Levels ls = Measure(stereo.data(), length, 2), rs = Measure(stereo.data() + 1, length, 2);
-    // Seam: the step from the last sample to the first, against the largest step inside.
     float seam = 0.0f, largest = 0.0f;
     for (size_t c = 0; c < 2; ++c) {
         for (int i = 1; i < length; ++i)
@@ -483,7 +516,31 @@ bool BuildTrack(const std::string& source, const std::string& target, std::strin
                   20.0f * std::log10(std::max(ls.peak, rs.peak)),
                   20.0f * std::log10(std::sqrt(0.5f * (ls.rms * ls.rms + rs.rms * rs.rms))),
                   std::max(std::fabs(ls.dc), std::fabs(rs.dc)), seam, largest);
-    *summary = text;
+    return text;
+}
+
+} // namespace
+
+bool RenderTrack(const std::string& name, std::istream& in, double maxSeconds,
+                 std::vector<float>* stereo, std::string* summary) {
+    std::vector<Directive> lines;
+    Song song;
+    return ParseDirectives(name, in, &lines, summary) && ParseSong(name, lines, &song, summary) &&
+           RenderSong(name, song, maxSeconds, stereo, summary);
+}
+
+bool BuildTrack(const std::string& source, const std::string& target, std::string* summary) {
+    std::vector<Directive> lines;
+    Song song;
+    std::vector<float> stereo;
+    if (!ReadDirectives(source, &lines, summary) || !ParseSong(source, lines, &song, summary) ||
+        !RenderSong(source, song, 600.0 + 30.0, &stereo, summary))
+        return false;
+    if (!WriteMp3(target, ToPcm16(stereo), 2, SampleRate, 128, song.loop)) {
+        *summary = "cannot write " + target;
+        return false;
+    }
+    *summary = TrackSummary(stereo);
     return true;
 }
 

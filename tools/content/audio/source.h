@@ -28,5 +28,9 @@ bool BuildTrack(const std::string& source, const std::string& target, std::strin
 // BuildEffect renders a file before writing it.
 bool RenderEffect(const std::string& name, std::istream& in, std::vector<float>* samples,
                   std::string* summary);
+// A track's source text rendered to interleaved stereo samples, as BuildTrack renders a file
+// before encoding it; a track longer than maxSeconds is refused.
+bool RenderTrack(const std::string& name, std::istream& in, double maxSeconds,
+                 std::vector<float>* stereo, std::string* summary);
 
 } // namespace audio
