@@ -13,6 +13,16 @@ namespace sprites {
 
 namespace {
 
+constexpr int MaxSheetSide = 2048;
+// Enlargements of :big and :paste; the game's largest is 4.
+constexpr int MaxScale = 16;
+
+// The part [a, b) of 0..len whose points, placed at `at` + i, fall inside [from, from + size).
+void ClipSpan(int at, int len, int from, int size, int& a, int& b) {
+    a = std::max(0, from - at);
+    b = std::min(len, from + size - at);
+}
+
 struct Style {
     std::vector<uint8_t> rows;
     int shadow = -1;
@@ -48,10 +58,11 @@ struct Compiler {
         return true;
     }
 
+    // Numbers are pixels and cells of a sheet: far larger ones are typos, refused.
     static bool Int(const std::string& s, int& out) {
         char* end = nullptr;
         long v = std::strtol(s.c_str(), &end, 10);
-        if (s.empty() || *end != 0) return false;
+        if (s.empty() || *end != 0 || v < -65536 || v > 65536) return false;
         out = int(v);
         return true;
     }
@@ -83,6 +94,9 @@ struct Compiler {
     bool NewSheet(const std::string& name, int w, int h, int cw, int ch) {
         if (w <= 0 || h <= 0 || cw <= 0 || ch <= 0 || w % cw || h % ch)
             return Fail("sheet size must be a whole grid of cells");
+        // Far above any picture of the game: a typo never asks for gigabytes.
+        if (w > MaxSheetSide || h > MaxSheetSide)
+            return Fail("a sheet is at most " + std::to_string(MaxSheetSide) + " pixels a side");
         for (auto& s : sheets)
             if (s.name == name) return Fail(name + " is defined twice");
         if (sheets.size() >= sheets.capacity()) return Fail("too many sheets"); // keeps `cur` valid
@@ -314,8 +328,12 @@ struct Compiler {
         uint8_t col;
         if (w.size() != 6 || !Ints(w, 1, 4, v) || !Colour(w[5], col))
             return err.empty() ? Fail(":" + c + " X Y W H COLOUR") : false;
-        for (int y = 0; y < v[3]; ++y)
-            for (int x = 0; x < v[2]; ++x)
+        // Only the part inside the clip is visited: the same pixels, whatever the box's size.
+        int x0, x1, y0, y1;
+        ClipSpan(pen.ox + v[0], v[2], pen.clip.x, pen.clip.w, x0, x1);
+        ClipSpan(pen.oy + v[1], v[3], pen.clip.y, pen.clip.h, y0, y1);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
                 if (c == "rect" || x == 0 || y == 0 || x == v[2] - 1 || y == v[3] - 1)
                     pen.Put(v[0] + x, v[1] + y, col);
         return true;
@@ -377,8 +395,11 @@ struct Compiler {
         for (size_t i = 0; i < nc; ++i)
             if (!Colour(w[5 + i], cols[i])) return false;
         float rx = float(v[2]) + 0.5f, ry = float(v[3]) + 0.5f;
-        for (int y = -v[3]; y <= v[3]; ++y)
-            for (int x = -v[2]; x <= v[2]; ++x) {
+        int xa, xb, ya, yb; // the ellipse's box, only where it meets the clip
+        ClipSpan(pen.ox + v[0] - v[2], 2 * v[2] + 1, pen.clip.x, pen.clip.w, xa, xb);
+        ClipSpan(pen.oy + v[1] - v[3], 2 * v[3] + 1, pen.clip.y, pen.clip.h, ya, yb);
+        for (int y = ya - v[3]; y < yb - v[3]; ++y)
+            for (int x = xa - v[2]; x < xb - v[2]; ++x) {
                 float nx = float(x) / rx, ny = float(y) / ry;
                 float d = nx * nx + ny * ny;
                 if (d > 1.0f) continue;
@@ -434,11 +455,14 @@ struct Compiler {
         auto it = styles.find(w[4]);
         if (it == styles.end()) return Fail("unknown text style '" + w[4] + "'");
         std::string text = Rest(a.line.substr(1), 6);
+        if (v[2] > MaxScale) return Fail(":big enlarges at most " + std::to_string(MaxScale) + "x");
         int S = std::max(1, v[2]);
         for (int pass = 0; pass < 3; ++pass)
             for (size_t i = 0; i < text.size(); ++i) {
                 auto g = font.glyphs.find(text[i]);
                 if (g == font.glyphs.end()) continue;
+                // A glyph wholly right of the clip draws nothing, nor do the ones after it.
+                if (pen.ox + v[0] + int(i) * 7 * S - 1 >= pen.clip.x + pen.clip.w) break;
                 for (int gy = 0; gy < 7; ++gy)
                     for (int gx = 0; gx < 7; ++gx)
                         if (g->second[size_t(gy)] & (0x80 >> gx))
@@ -462,6 +486,8 @@ struct Compiler {
         if (v[0] < 0 || v[0] >= src->Cells()) return Fail("cell outside " + w[1]);
         int across = src->Across();
         int cx = (v[0] % across) * src->cellW, cy = (v[0] / across) * src->cellH;
+        if (v[3] > MaxScale)
+            return Fail(":paste enlarges at most " + std::to_string(MaxScale) + "x");
         int S = std::max(1, v[3]);
         for (int y = 0; y < v[7] && v[5] + y < src->cellH; ++y)
             for (int x = 0; x < v[6] && v[4] + x < src->cellW; ++x) {
