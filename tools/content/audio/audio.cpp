@@ -81,8 +81,10 @@ int BuildAudio(const char* assetDir, const char* outDir, bool levels) {
     if (!Collect(in / "sound", ".sfx", out / "sound", ".wav", false, &jobs) ||
         !Collect(in / "music", ".mml", out / "music", ".mp3", true, &jobs))
         return 1;
-    bool complete = HasAll(jobs, RequiredSounds, std::size(RequiredSounds), false) &
-                    HasAll(jobs, RequiredTracks, std::size(RequiredTracks), true);
+    // Both lists are checked, so every missing file is named at once.
+    const bool sounds = HasAll(jobs, RequiredSounds, std::size(RequiredSounds), false);
+    const bool tracks = HasAll(jobs, RequiredTracks, std::size(RequiredTracks), true);
+    const bool complete = sounds && tracks;
     if (!complete) return 1;
     // Longest jobs first so the two workers finish together.
     std::stable_sort(jobs.begin(), jobs.end(),
