@@ -23,6 +23,7 @@ constexpr uint32_t ScoreLabelColour = 0x60A060;
 constexpr uint32_t HiScoreLabelColour = 0x70A070;
 constexpr uint32_t EnemyLabelColour = 0x80A080;
 constexpr uint32_t PortraitColour = 0x90A090;
+constexpr uint32_t PauseColour = 0xA0A0A0;
 
 class Menus : public ::testing::Test {
   protected:
@@ -39,6 +40,7 @@ class Menus : public ::testing::Test {
         shellPictures.bossRush = MakePicture("bossrush.png", BossRushColour, 16, 16);
         shellPictures.keyConfig = MakePicture("keyconfig.png", KeyConfigColour, 16, 16);
         shellPictures.continueItem = MakePicture("continue.png", ContinueColour, 16, 16);
+        shellPictures.pause = MakePicture("pause.png", PauseColour, 16, 16);
         shellPictures.scoreLabel = MakePicture("score.png", ScoreLabelColour, 8, 8);
         shellPictures.hiScoreLabel = MakePicture("hiscore.png", HiScoreLabelColour, 8, 8);
         shellPictures.enemyLabel = MakePicture("enemy.png", EnemyLabelColour, 8, 8);
@@ -182,14 +184,14 @@ TEST_F(Menus, PauseShowsLivesAndPauseAgainChoosesContinue) {
     for (auto [lives, glyph] : {std::pair{3, 3}, std::pair{1, 1}, std::pair{99, 13}}) {
         game.lives = lives;
         Frame(PauseMenu);
-        EXPECT_EQ(GlyphAt(185, 81), glyph) << lives;
+        EXPECT_EQ(GlyphAt(185, 97), glyph) << lives;
     }
 
     game = GameState{};
     input = InputState{};
     Frame(PauseMenu, ActionUp);
     EXPECT_EQ(game.menuCursor, 2);
-    EXPECT_TRUE(CursorAt(120, 128));
+    EXPECT_TRUE(CursorAt(120, 144));
     Frame(PauseMenu);
     Frame(PauseMenu, ActionDown);
     EXPECT_EQ(game.menuCursor, 0);
@@ -205,6 +207,21 @@ TEST_F(Menus, PauseShowsLivesAndPauseAgainChoosesContinue) {
     }
     EXPECT_EQ(frames, 31);
     EXPECT_EQ(result, 1);
+}
+
+TEST_F(Menus, PausePictureAt136By96WithTheCursorRowsUnderIt) {
+    Frame(PauseMenu);
+    EXPECT_EQ(Pixel(136, 96), PauseColour);
+    EXPECT_NE(Pixel(136, 95), PauseColour);
+    EXPECT_NE(Pixel(135, 96), PauseColour);
+    for (int row = 0; row < 3; ++row) {
+        game.menuCursor = row;
+        Frame(PauseMenu);
+        EXPECT_TRUE(CursorAt(120, 112 + 16 * row)) << row;
+        for (int other = 0; other < 3; ++other) {
+            if (other != row) EXPECT_FALSE(CursorAt(120, 112 + 16 * other)) << row;
+        }
+    }
 }
 
 TEST_F(Menus, PauseAttackTakesTheRowUnderTheCursor) {

@@ -69,9 +69,8 @@ void DrawPanel(int x1, int y1, int x2, int y2) {
     DrawFilledBox(x1, y1, x2, y2, MakeColor(0x76, 0x42, 0x8a), 0);
 }
 
-// The pause panel sits 16 pixels above the other menus' rows: a hero standing on the floor has
-// his head at screen y 144, which the lowest row would otherwise cover.
-constexpr int PauseTop = 80;
+// The pause picture's top; its three rows follow 16 pixels apart, the lives mark beside it.
+constexpr int PauseTop = 96;
 
 // A bonus moves into the score 20 points a frame, or all at once with Attack held.
 // True once nothing is left.
