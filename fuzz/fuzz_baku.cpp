@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           "pattern offset out of range");
         }
     }
-    Body owner{};
+    Body& owner = enemies[0]; // a boss: a body is found again by pool and slot
+    owner = Body{};
     owner.kind = 25;
     owner.inUse = 1;
     for (int32_t kind = 8; kind < 13; ++kind) SpawnExplosion(kind, 100.0f, 50.0f, &owner);

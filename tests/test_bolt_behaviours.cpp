@@ -98,7 +98,8 @@ TEST_F(BoltBehaviours, VolleyLaunchersFireFourTimesAfterArming) {
     BoltRow(22, 0); // the volley's bolts just sit there
     for (const LauncherCase& c : cases) {
         bolts.fill(Body{});
-        Body owner{};
+        Body& owner = enemies[0]; // a boss: a body is found again by pool and slot
+        owner = Body{};
         Bolt& launcher = Make(5, c.behaviour, 120, 80, DirLeft, 0, &owner);
         constexpr int T = 7;
         std::vector<int> fired;
@@ -124,14 +125,15 @@ TEST_F(BoltBehaviours, VolleyLaunchersFireFourTimesAfterArming) {
             EXPECT_EQ(b.x, 120.0f);
             EXPECT_EQ(b.dir, DirLeft);
             EXPECT_EQ(b.param, 4.0f);
-            EXPECT_EQ(b.owner, nullptr);
+            EXPECT_EQ(b.owner, NoBody);
         }
     }
 }
 
 TEST_F(BoltBehaviours, AimedLauncherFiresSeventeenShotsAtTheHero) {
     BoltRow(23, 0);
-    Body owner{};
+    Body& owner = enemies[0]; // a boss: a body is found again by pool and slot
+    owner = Body{};
     owner.age = 1;
     player.x = 220;
     player.y = 180;
@@ -157,7 +159,8 @@ TEST_F(BoltBehaviours, FollowersWithoutOwnerAreRemovedSafely) {
 }
 
 TEST_F(BoltBehaviours, HeldWeaponFollowsTheOwnersPose) {
-    Body owner{};
+    Body& owner = enemies[0]; // a boss: a body is found again by pool and slot
+    owner = Body{};
     owner.x = 100;
     owner.y = 60;
     owner.dir = DirLeft;
@@ -185,7 +188,8 @@ TEST_F(BoltBehaviours, HeldWeaponFollowsTheOwnersPose) {
 }
 
 TEST_F(BoltBehaviours, GridFollowerSnapsToTheOwnersColumn) {
-    Body owner{};
+    Body& owner = enemies[0]; // a boss: a body is found again by pool and slot
+    owner = Body{};
     owner.x = 100.5f;
     Bolt& f = Make(0, 29, 0, 33, DirRight, 0, &owner);
     Step(f);

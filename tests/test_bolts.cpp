@@ -16,7 +16,8 @@ class Bolts : public World {};
 
 TEST_F(Bolts, SpawnTakesTheLowestFreeSlotAndStartsItsFields) {
     BoltRow(3, 0).life = 7;
-    Body owner{};
+    Body& owner = enemies[0]; // a boss: a body is found again by pool and slot
+    owner = Body{};
     bolts[0].inUse = 1;
     bolts[2].inUse = 1;
     Bolt& b = bolts[1];
@@ -37,7 +38,7 @@ TEST_F(Bolts, SpawnTakesTheLowestFreeSlotAndStartsItsFields) {
     EXPECT_EQ(b.inUse, 1);
     EXPECT_EQ(b.dir, DirLeft);
     EXPECT_EQ(b.param, 2.5f);
-    EXPECT_EQ(b.owner, &owner);
+    EXPECT_EQ(BodyAt(b.owner), &owner);
     for (int32_t v : {b.noHarm, b.blink, b.frame, b.age, b.delay, b.aux}) EXPECT_EQ(v, 0);
     EXPECT_EQ(b.vy, 0.0f);
     // Left as they were: the behaviours set them on their first frame.

@@ -119,7 +119,7 @@ class BossArena : public ::testing::Test {
             for (Bolt& bolt : bolts) {
                 if (bolt.inUse == 0) continue;
                 fired.push_back(
-                    {frame, bolt.kind, bolt.x, bolt.y, bolt.dir, bolt.param, bolt.owner});
+                    {frame, bolt.kind, bolt.x, bolt.y, bolt.dir, bolt.param, BodyAt(bolt.owner)});
                 bolt = Bolt{};
             }
             s.frame = frame;

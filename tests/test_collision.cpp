@@ -236,8 +236,8 @@ TEST_F(Collision, DropBlockBecomesAMapObjectThatCarriesTheHero) {
     Body b = Hero(80, 128);
     Stand(b);
     EXPECT_EQ(tileMap.tiles[10][5], EmptyCell);
-    ASSERT_NE(b.platform, nullptr);
-    EXPECT_EQ(b.platform, &mapObjects[1]);
+    ASSERT_NE(b.platform, NoBody);
+    EXPECT_EQ(BodyAt(b.platform), &mapObjects[1]);
     EXPECT_EQ(mapObjects[1].kind, 39);
     EXPECT_FLOAT_EQ(mapObjects[1].x, 80.0f);
     EXPECT_FLOAT_EQ(mapObjects[1].y, 160.0f);
@@ -250,7 +250,7 @@ TEST_F(Collision, DropBlockBecomesAMapObjectThatCarriesTheHero) {
     Body c = Hero(128, 128);
     Stand(c);
     EXPECT_EQ(tileMap.tiles[10][8], EmptyCell);
-    EXPECT_EQ(c.platform, nullptr);
+    EXPECT_EQ(c.platform, NoBody);
 }
 
 TEST_F(Collision, SpikesHurtOnlyWhenTheyAreAllUnderfoot) {
@@ -279,7 +279,7 @@ TEST_F(Collision, SpikesHurtOnlyWhenTheyAreAllUnderfoot) {
     Stand(b);
     EXPECT_EQ(b.life, 16);
     b = Hero(70, 128);
-    b.platform = &mapObjects[3];
+    b.platform = RefTo(&mapObjects[3]);
     Stand(b);
     EXPECT_EQ(b.life, 16);
 }
@@ -321,7 +321,7 @@ TEST_F(Collision, OnlyTheHerosFootingReacts) {
         EXPECT_EQ(tileMap.tiles[10][4], c.tile) << c.what;
         EXPECT_EQ(e.life, 16) << c.what;
         EXPECT_EQ(e.state, 0) << c.what;
-        EXPECT_EQ(e.platform, nullptr) << c.what;
+        EXPECT_EQ(e.platform, NoBody) << c.what;
         EXPECT_EQ(conveyorDrift, 0) << c.what;
         EXPECT_EQ(mapObjects[1].life, 0) << c.what;
         // The hero's carry move reads the same floor without changing it.

@@ -63,11 +63,14 @@ TEST_F(Defeat, KindSevenKeepsTheSlotAndAChainFreesItAtLifeTen) {
     seven.explosionKind = 7;
     TypeRow chain{};
     chain.explosionKind = 8;
-    Body kept = Dead(0, 0);
-    Body chained = Dead(100, 0);
+    // Pool bodies: a chain finds its owner again by pool and slot.
+    Body& kept = enemies[1];
+    Body& chained = enemies[2];
+    kept = Dead(0, 0);
+    chained = Dead(100, 0);
     DefeatEnemy(seven, kept);
     DefeatEnemy(chain, chained);
-    EXPECT_EQ(explosions[1].owner, &chained);
+    EXPECT_EQ(BodyAt(explosions[1].owner), &chained);
     for (int f = 0; f < 200; ++f) {
         const int life = explosions[1].life;
         UpdateExplosions(game, false, 0);
@@ -110,7 +113,7 @@ TEST_F(Defeat, ItemDropsAreBoltsMovingRight) {
     EXPECT_EQ(bolts[0].y, 33.0f);
     EXPECT_EQ(bolts[0].dir, DirRight);
     EXPECT_EQ(bolts[0].param, 0.25f);
-    EXPECT_EQ(bolts[0].owner, nullptr);
+    EXPECT_EQ(bolts[0].owner, NoBody);
     for (int32_t none : {0, 17, -1}) {
         row.dropKind = none;
         DefeatEnemy(row, b);

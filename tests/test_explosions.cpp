@@ -162,7 +162,8 @@ TEST_F(Explosions, FullPoolStartsNothing) {
 }
 
 TEST_F(Explosions, ChainBurstsFourPointsEveryTenFramesAndFreesItsOwner) {
-    Body owner{};
+    Body& owner = enemies[0]; // a boss: a body is found again by pool and slot
+    owner = Body{};
     owner.inUse = 1;
     owner.kind = 5;
     SpawnExplosion(9, 200, 100, &owner); // pattern 1 for the offsets, pattern 0's count
@@ -192,7 +193,8 @@ TEST_F(Explosions, ChainBurstsFourPointsEveryTenFramesAndFreesItsOwner) {
 }
 
 TEST_F(Explosions, ChainPointsUseThePatternOffsetsAndTheCentreBeyondThem) {
-    Body owner{};
+    Body& owner = enemies[0]; // a boss: a body is found again by pool and slot
+    owner = Body{};
     SpawnExplosion(9, 200, 100, &owner);
     explosions[0].life = 10;
     explosions[0].burst = 18;
@@ -209,7 +211,8 @@ TEST_F(Explosions, ChainPointsUseThePatternOffsetsAndTheCentreBeyondThem) {
 }
 
 TEST_F(Explosions, KindsWithoutAPatternBurstAtTheCentre) {
-    Body owner{};
+    Body& owner = enemies[0]; // a boss: a body is found again by pool and slot
+    owner = Body{};
     SpawnExplosion(12, 50, 60, &owner);
     SpawnExplosion(2000, 50, 60, &owner);
     Frame();
@@ -231,7 +234,8 @@ TEST_F(Explosions, PauseDrawsWithoutAdvancingOrSounding) {
 // A pause only shows the chain: paused on a burst frame it places nothing, and the burst
 // comes on the first frame of play, as it would have without the pause.
 TEST_F(Explosions, AChainPausedOnABurstFrameBurstsOnlyWhenPlayGoesOn) {
-    Body owner{};
+    Body& owner = enemies[0]; // a boss: a body is found again by pool and slot
+    owner = Body{};
     SpawnExplosion(8, 100, 100, &owner);
     explosions[0].life = 30; // a burst frame
     explosions[0].burst = 8;
@@ -260,7 +264,8 @@ TEST_F(Explosions, AChainEndsByItsOwnersKindFromTheStart) {
         SCOPED_TRACE(std::to_string(c.owner) + " then " + std::to_string(c.newcomer));
         game.stageCleared = 0;
         explosions.fill(Explosion{});
-        Body slot{};
+        Body& slot = enemies[0];
+        slot = Body{};
         slot.kind = c.owner;
         slot.inUse = 1;
         SpawnExplosion(8, 100, 100, &slot);
@@ -281,7 +286,8 @@ TEST_F(Explosions, AChainEndsByItsOwnersKindFromTheStart) {
 }
 
 TEST_F(Explosions, FinalFormReportsItsEndExactlyOnce) {
-    Body boss{};
+    Body& boss = enemies[0];
+    boss = Body{};
     boss.kind = 30;
     boss.inUse = 1;
     SpawnExplosion(8, 100, 100, &boss);
@@ -307,7 +313,8 @@ TEST_F(Explosions, BossChainClearsTheStage) {
     for (int32_t kind : {24, 25, 31, 32}) {
         game.stageCleared = 0;
         explosions.fill(Explosion{});
-        Body boss{};
+        Body& boss = enemies[0];
+        boss = Body{};
         boss.kind = kind;
         SpawnExplosion(8, 100, 100, &boss);
         for (int f = 0; f < 59; ++f) Frame();

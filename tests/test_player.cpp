@@ -265,13 +265,13 @@ TEST_F(Hero, RidesALift) {
     lift.dy = -0.5f;
     Put(70, 100, HeroAirborne);
     int frames = 0;
-    while (player.platform == nullptr && frames < 60) {
+    while (player.platform == NoBody && frames < 60) {
         lift.x += lift.dx;
         lift.y += lift.dy;
         Step(0);
         ++frames;
     }
-    ASSERT_EQ(player.platform, &lift);
+    ASSERT_EQ(BodyAt(player.platform), &lift);
     EXPECT_EQ(player.state, HeroStanding);
     EXPECT_FLOAT_EQ(player.y + 32.0f, lift.y);
     float x0 = player.x;
@@ -286,8 +286,8 @@ TEST_F(Hero, RidesALift) {
     // Walking off its end clears the link and he falls.
     lift.dx = 0;
     lift.dy = 0;
-    for (int f = 0; f < 30 && player.platform != nullptr; ++f) Step(ActionRight);
-    EXPECT_EQ(player.platform, nullptr);
+    for (int f = 0; f < 30 && player.platform != NoBody; ++f) Step(ActionRight);
+    EXPECT_EQ(player.platform, NoBody);
     Step(ActionRight);
     EXPECT_EQ(player.state, HeroAirborne);
 }
@@ -386,7 +386,7 @@ TEST_F(Hero, PlacementAndResetForgetTheLastLiftAndBelt) {
     for (bool placed : {true, false}) {
         SCOPED_TRACE(placed ? "PlacePlayerAtStart" : "PlayerReset");
         Put(200, 128);
-        player.platform = &lift;
+        player.platform = RefTo(&lift);
         conveyorDrift = 2;
         if (placed) {
             PlacePlayerAtStart(game);
@@ -395,7 +395,7 @@ TEST_F(Hero, PlacementAndResetForgetTheLastLiftAndBelt) {
             player.x = 64;
             player.y = 128;
         }
-        EXPECT_EQ(player.platform, nullptr);
+        EXPECT_EQ(player.platform, NoBody);
         EXPECT_EQ(conveyorDrift, 0);
         Step(0);
         EXPECT_FLOAT_EQ(player.x, 64.0f);
@@ -444,7 +444,7 @@ TEST_F(Hero, ResetClearsTheHeroAndHisAttackSlots) {
     player.life = 3;
     player.swordLevel = 1;
     player.casting = 1;
-    player.platform = &mapObjects[4];
+    player.platform = RefTo(&mapObjects[4]);
     player.facing = 1;
     for (Body& s : attackSlots) {
         s.active = 1;
@@ -455,7 +455,7 @@ TEST_F(Hero, ResetClearsTheHeroAndHisAttackSlots) {
     PlayerReset(player);
     EXPECT_EQ(player.life, 16);
     EXPECT_EQ(player.facing, DirRight);
-    EXPECT_EQ(player.platform, nullptr);
+    EXPECT_EQ(player.platform, NoBody);
     EXPECT_EQ(player.swordLevel, 1); // kept
     EXPECT_EQ(player.casting, 1);    // kept
     for (std::size_t i = 0; i < attackSlots.size(); ++i) {

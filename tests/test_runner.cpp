@@ -162,7 +162,7 @@ void ZeroFields(Body& b) {
     b.kind = b.life = b.dir = b.phase = b.guard = b.animCounter = b.noHarm = b.blink = 0;
     b.frame = b.mapCol = b.mapRow = b.age = b.delay = b.aux = 0;
     b.inUse = b.fromMap = 0;
-    b.owner = nullptr;
+    b.owner = NoBody;
 }
 
 TEST(StateHash, EveryTableChangesTheHashAndResetIsStable) {
@@ -194,14 +194,14 @@ TEST(StateHash, EveryTableChangesTheHashAndResetIsStable) {
              ASSERT_NE(StateHash(), before);
          }},
         {"player.x", [] { player.x = 1.5f; }},
-        {"player.platform", [] { player.platform = &mapObjects[3]; }},
+        {"player.platform", [] { player.platform = RefTo(&mapObjects[3]); }},
         {"attackSlots", [] { attackSlots[5].angle = 0.25f; }},
         {"enemies", [] { enemies[49].fromMap = 1; }},
-        {"bolts.owner", [] { bolts[0].owner = &enemies[0]; }},
+        {"bolts.owner", [] { bolts[0].owner = RefTo(&enemies[0]); }},
         {"mapObjects", [] { mapObjects[1].dy = -1.0f; }},
         {"fixedObjects", [] { fixedObjects[4].inUse = 1; }},
         {"explosions.burst", [] { explosions[49].burst = 2; }},
-        {"explosions.owner", [] { explosions[0].owner = &enemies[1]; }},
+        {"explosions.owner", [] { explosions[0].owner = RefTo(&enemies[1]); }},
         {"tileMap.width", [] { tileMap.width = 5; }},
         {"tileMap.tiles",
          [] {
@@ -280,11 +280,11 @@ TEST(StateHash, PaddingUnusedBytesAndAddressesDoNotCount) {
 
     // Which slot a reference names counts; null and pool differ.
     ResetAllGameState();
-    player.platform = &mapObjects[3];
+    player.platform = RefTo(&mapObjects[3]);
     const uint64_t onThree = StateHash();
-    player.platform = &mapObjects[4];
+    player.platform = RefTo(&mapObjects[4]);
     EXPECT_NE(StateHash(), onThree);
-    player.platform = &bolts[3];
+    player.platform = RefTo(&bolts[3]);
     EXPECT_NE(StateHash(), onThree);
     ResetAllGameState();
 }

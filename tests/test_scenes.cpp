@@ -564,7 +564,7 @@ TEST_F(Scenes, FinalBossSecondFormTakesOverSlotZero) {
     explosions[0] = Explosion{};
     explosions[0].kind = 8;
     explosions[0].life = 1;
-    explosions[0].owner = &boss;
+    explosions[0].owner = RefTo(&boss);
     explosions[0].ownerKind = 30;
     tileMap.objects[0][0] = 0;
     LoadStandInMusic();

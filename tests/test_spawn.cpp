@@ -107,7 +107,7 @@ TEST_F(Spawning, SpawnEnemySetsClearsAndKeepsTheRightFields) {
     slot.vy = 3.0f;
     slot.phase = 5;
     slot.guard = slot.noHarm = slot.blink = slot.frame = slot.age = slot.delay = slot.aux = 9;
-    slot.owner = &slot;
+    slot.owner = RefTo(&slot);
     slot.animCounter = 4;
     SpawnEnemy(3, 7, 12, DirLeft, 1);
     EXPECT_EQ(slot.x, 192.0f);
@@ -123,7 +123,7 @@ TEST_F(Spawning, SpawnEnemySetsClearsAndKeepsTheRightFields) {
     for (int32_t v : {slot.phase, slot.guard, slot.noHarm, slot.blink, slot.frame, slot.age,
                       slot.delay, slot.aux})
         EXPECT_EQ(v, 0);
-    EXPECT_EQ(slot.owner, nullptr);
+    EXPECT_EQ(slot.owner, NoBody);
     EXPECT_EQ(slot.param, 7.5f);
     EXPECT_EQ(slot.dx, 1.5f);
     EXPECT_EQ(slot.dy, -2.5f);

@@ -29,11 +29,12 @@ constexpr VolleyRule VolleyC = {1, 60, 40, INT32_MAX, 22, 4.0f, false, 140};
 constexpr VolleyRule AimedVolley = {1, 40, 10, INT32_MAX, 23, 0.0f, true, 170};
 
 void RunLauncher(const VolleyRule& rule, Bolt& b) {
-    if (b.owner == nullptr) {
+    const Body* owner = BodyAt(b.owner);
+    if (owner == nullptr) {
         Remove(b);
         return;
     }
-    if (b.owner->age == rule.trigger && b.delay < 1) b.delay = 1;
+    if (owner->age == rule.trigger && b.delay < 1) b.delay = 1;
     if (b.delay >= rule.wait) {
         if (b.age % rule.every == 0 && b.age <= rule.lastAge) {
             PlaySound(SndPi79);
@@ -51,7 +52,7 @@ void RunLauncher(const VolleyRule& rule, Bolt& b) {
 } // namespace
 
 void HeldWeapon(const BoltType&, Bolt& b) {
-    const Body* owner = b.owner;
+    const Body* owner = BodyAt(b.owner);
     if (owner == nullptr) {
         Remove(b);
         return;
@@ -99,11 +100,12 @@ void AimedVolleyLauncher(const BoltType&, Bolt& b) {
 }
 
 void GridFollower(const BoltType&, Bolt& b) {
-    if (b.owner == nullptr) {
+    const Body* owner = BodyAt(b.owner);
+    if (owner == nullptr) {
         Remove(b);
         return;
     }
-    if (b.owner->delay >= 300) Remove(b);
-    const int32_t t = static_cast<int32_t>(b.owner->x - 16.0f);
+    if (owner->delay >= 300) Remove(b);
+    const int32_t t = static_cast<int32_t>(owner->x - 16.0f);
     b.x = static_cast<float>((t / 16) * 16 - 16);
 }

@@ -96,7 +96,7 @@ int SpawnBolt(int32_t kind, int32_t x, int32_t y, int32_t dir, float param, Body
         b.kind = kind;
         b.dir = dir;
         b.param = param;
-        b.owner = owner;
+        b.owner = RefTo(owner);
         b.life = boltTypes[kind].life;
         b.inUse = 1;
         b.vy = 0;

@@ -6,6 +6,7 @@
 
 #include "game/assets.h"
 #include "game/game_state.h"
+#include "game/pools.h"
 #include "platform/kit.h"
 #include "world/camera.h"
 #include "world/map.h"
@@ -155,8 +156,9 @@ bool RunChain(GameState& g, Explosion& e) {
             e.burst += 1;
         }
     }
-    if (e.owner == nullptr) return false;
-    if (e.life == 10) e.owner->inUse = 0;
+    Body* owner = BodyAt(e.owner);
+    if (owner == nullptr) return false;
+    if (e.life == 10) owner->inUse = 0;
     if (e.life <= 1) {
         if (e.ownerKind == 30) return true;
         if (e.ownerKind >= 25 && e.ownerKind <= 31) g.stageCleared = 1;
@@ -188,7 +190,7 @@ void SpawnExplosion(int32_t kind, float x, float y, Body* owner) {
         e.life = BlastLife;
     } else {
         e.life = ChainLife();
-        e.owner = owner;
+        e.owner = RefTo(owner);
         e.ownerKind = owner != nullptr ? owner->kind : -1;
     }
 }

@@ -14,7 +14,7 @@ struct Explosion {
     int32_t kind;
     int32_t life;
     int32_t burst;
-    Body* owner;
+    BodyRef owner;
     // Chain explosions: the owner's kind when the chain began (its slot is freed before the
     // end, and may be taken by then).
     int32_t ownerKind;

@@ -113,7 +113,7 @@ void SpawnEnemy(int32_t type, int32_t row, int32_t col, int32_t facing, uint8_t 
         e.mapRow = row;
         e.fromMap = fromMap;
         ClearEnemyRunState(e);
-        e.owner = nullptr;
+        e.owner = NoBody;
         MarkSpawned(row, col);
         return;
     }

@@ -1,10 +1,31 @@
 // The one body record (hero, attack slots, enemies, bolts, map and fixed objects) and the
 // type row that describes a kind of body. Plain and trivially copyable, so the whole game
-// state can be hashed, reset and snapshotted.
+// state can be hashed, reset and snapshotted; bodies refer to each other by BodyRef.
 #pragma once
 
 #include <cstdint>
 #include <type_traits>
+
+// The pool a body reference points into; the numbers are the ones the state hash records.
+enum class PoolId : uint8_t {
+    None = 0,
+    Hero = 1,
+    Attacks = 2,
+    Enemies = 3,
+    Bolts = 4,
+    MapObjects = 5,
+    FixedObjects = 6,
+    Outside = 255, // a body in no pool (a test's own): never found again
+};
+
+// One body named by pool and slot instead of by address: plain data, so a copy of the tables
+// refers into itself wherever and however often it is restored (game/pools.h resolves it).
+struct BodyRef {
+    PoolId pool;
+    uint8_t slot;
+    friend bool operator==(BodyRef, BodyRef) = default;
+};
+constexpr BodyRef NoBody{};
 
 struct Body {
     float x;
@@ -60,8 +81,8 @@ struct Body {
     int32_t delay;
     int32_t aux;
     union {
-        Body* owner;
-        Body* platform; // hero: the map object he stands on
+        BodyRef owner;
+        BodyRef platform; // hero: the map object he stands on
     };
     float dx;
     float dy;

@@ -32,3 +32,8 @@ extern std::array<Body, PoolSize> bolts;
 // Slots 1..49 are used.
 extern std::array<Body, PoolSize> mapObjects;
 extern std::array<Body, 5> fixedObjects;
+
+// The pool and slot of a body (NoBody for none; PoolId::Outside for one in no pool), and back
+// (nullptr for NoBody, Outside or a slot past its pool).
+BodyRef RefTo(const Body* body);
+Body* BodyAt(BodyRef ref);

@@ -24,7 +24,8 @@ int StepOn(const MapCell& at, Body& hero) {
     if (c == TileClass::DropBlock) {
         cell = EmptyCell;
         const int32_t slot = SpawnMapObject(at.row, at.col, FallingBlockKind);
-        if (slot >= 1 && slot < NoSlot) hero.platform = &mapObjects[static_cast<std::size_t>(slot)];
+        if (slot >= 1 && slot < NoSlot)
+            hero.platform = RefTo(&mapObjects[static_cast<std::size_t>(slot)]);
     } else if (c == TileClass::CrumbleTrigger) {
         cell = CrumbleStart;
     } else if (c == TileClass::Crumbling) {
@@ -48,7 +49,7 @@ int StepOnAll(const FootCells& feet, Body& hero) {
 
 // Spikes hurt only when they are all he stands on.
 bool HurtBySpikes(int under, Body& hero) {
-    if (under != TileClass::Spikes || hero.safeTimer != 0 || hero.platform != nullptr) {
+    if (under != TileClass::Spikes || hero.safeTimer != 0 || hero.platform != NoBody) {
         return false;
     }
     PlaySound(SndHitP00a);
@@ -74,7 +75,7 @@ bool CarriedByBelt(int under) {
 int HeroMeetsMap(float& dx, float& dy, const TypeRow& row, Body& hero, Footing footing) {
     const MapMove move = MeetMap(dx, dy, row, hero, HeadInset);
     // A floor under his feet ends the ride on a lift.
-    if (move.onSolidFloor) hero.platform = nullptr;
+    if (move.onSolidFloor) hero.platform = NoBody;
     if (!TestsFooting(row, hero)) return move.flags;
     const FootCells feet = CellsUnderFeet(row, hero, dx, dy);
     const int under = footing == Footing::Reacts ? StepOnAll(feet, hero) : ClassUnder(feet);

@@ -82,7 +82,7 @@ void ResetHeroMotion(Body& hero) {
     hero.hurtTimer = 0;
     hero.safeTimer = 0;
     hero.moveDir = 0;
-    hero.platform = nullptr;
+    hero.platform = NoBody;
     hero.facing = DirRight;
 }
 
@@ -116,7 +116,7 @@ void PlacePlayerAtStart(const GameState& g) {
         TileClassAt(player.y, player.x) == TileClass::Ladder ? HeroClimbing : HeroStanding;
     // Nothing of the last area carries him: its lift's last step and its belt's drift would
     // move him on his first frame here.
-    player.platform = nullptr;
+    player.platform = NoBody;
     conveyorDrift = 0;
 }
 
@@ -124,9 +124,9 @@ void UpdatePlayer(Body& hero, const InputState& in) {
     float dx = 0.0f, dy = 0.0f;
 
     // 1. Carry: what he stands on moves him first (the floor reacts to his feet later, once).
-    if (hero.platform != nullptr) {
-        dx = hero.platform->dx;
-        dy = hero.platform->dy;
+    if (const Body* carrier = BodyAt(hero.platform)) {
+        dx = carrier->dx;
+        dy = carrier->dy;
     }
     if (conveyorDrift == 1) dx -= 1.0f;
     if (conveyorDrift == 2) dx += 1.0f;
@@ -149,7 +149,7 @@ void UpdatePlayer(Body& hero, const InputState& in) {
         } else if (hero.state != HeroAirborne && hero.hurtTimer == 0) {
             PlaySound(SndSwing13);
             hero.vy = JumpSpeed;
-            hero.platform = nullptr;
+            hero.platform = NoBody;
             conveyorDrift = 0;
             hero.state = HeroAirborne;
         }
@@ -215,7 +215,7 @@ void UpdatePlayer(Body& hero, const InputState& in) {
     if (hero.hurtTimer == HurtTime) {
         hero.state = HeroAirborne;
         hero.vy = KnockHop;
-        hero.platform = nullptr;
+        hero.platform = NoBody;
     }
     if (hero.hurtTimer > 0) {
         if (hero.facing == DirLeft) dx += KnockBack;
@@ -255,7 +255,7 @@ int CollideWithPlatforms(Body& hero, float& dx, float& dy, bool carry) {
     for (std::size_t i = 1; i < mapObjects.size(); ++i) {
         Body& object = mapObjects[i];
         if (object.life <= 0) continue;
-        if (hero.platform == &object) {
+        if (hero.platform == RefTo(&object)) {
             flags |= 4;
             continue;
         }
@@ -281,7 +281,7 @@ int CollideWithPlatforms(Body& hero, float& dx, float& dy, bool carry) {
                 hero.state = HeroStanding;
                 dy = ey - oB;
                 if (hero.vy > 0.0f) hero.vy = 0.0f;
-                hero.platform = &object;
+                hero.platform = RefTo(&object);
                 flags |= 4;
                 oT = hero.y + dy + 8.0f;
                 oB = hero.y + dy + hh;
@@ -308,7 +308,7 @@ int CollideWithPlatforms(Body& hero, float& dx, float& dy, bool carry) {
             // A lift: stood on from above, jumped through from below.
             if (oL < ex2 && oR > ex && ey < nB && nB < ey2 && hero.vy >= 0.0f && oB <= ey - by) {
                 hero.state = HeroStanding;
-                hero.platform = &object;
+                hero.platform = RefTo(&object);
                 flags |= 4;
                 dy = ey - hero.y - hh;
             }
@@ -319,15 +319,15 @@ int CollideWithPlatforms(Body& hero, float& dx, float& dy, bool carry) {
 
 void SettlePlayer(int mapFlags, Body& hero, int platformFlags) {
     // 1. The ride link holds while he is over the object and it is right under his feet.
-    if (hero.platform != nullptr) {
-        const Body& object = *hero.platform;
+    if (const Body* carrier = BodyAt(hero.platform)) {
+        const Body& object = *carrier;
         if (object.life <= 0) {
-            hero.platform = nullptr;
+            hero.platform = NoBody;
         } else {
             const float px = object.x, py = object.y;
             const float pw = static_cast<float>(16 * ObjectType(object).tilesWide);
             if (hero.x > px + pw - 1.0f || px > hero.x + 15.0f || py - 1.0f > hero.y + 32.0f) {
-                hero.platform = nullptr;
+                hero.platform = NoBody;
             }
         }
     }

@@ -27,38 +27,11 @@ struct Fnv {
     }
 };
 
-// A reference to a body is hashed as (pool, slot) so that the hash does not depend on where
-// the tables sit in memory. Pool 0 means none; 255 a body outside every pool.
-template <size_t N> bool SlotIn(const std::array<Body, N>& pool, const Body* body, int32_t& slot) {
-    auto address = reinterpret_cast<uintptr_t>(body);
-    auto first = reinterpret_cast<uintptr_t>(pool.data());
-    if (address < first || address >= first + N * sizeof(Body)) return false;
-    slot = static_cast<int32_t>((address - first) / sizeof(Body));
-    return true;
-}
-
-void HashBodyReference(Fnv& h, const Body* body) {
-    int32_t pool = 0;
-    int32_t slot = 0;
-    if (body == nullptr) {
-        pool = 0;
-    } else if (body == &player) {
-        pool = 1;
-    } else if (SlotIn(attackSlots, body, slot)) {
-        pool = 2;
-    } else if (SlotIn(enemies, body, slot)) {
-        pool = 3;
-    } else if (SlotIn(bolts, body, slot)) {
-        pool = 4;
-    } else if (SlotIn(mapObjects, body, slot)) {
-        pool = 5;
-    } else if (SlotIn(fixedObjects, body, slot)) {
-        pool = 6;
-    } else {
-        pool = 255;
-    }
-    h.I32(pool);
-    h.I32(slot);
+// A reference to a body is hashed as its pool and slot: pool 0 none, 1 the hero, 2 the attack
+// slots, 3 enemies, 4 bolts, 5 map objects, 6 fixed objects, 255 a body outside every pool.
+void HashBodyReference(Fnv& h, BodyRef ref) {
+    h.I32(static_cast<int32_t>(ref.pool));
+    h.I32(ref.slot);
 }
 
 // Every member of a plain aggregate without arrays, counted by how many initialisers it takes.

@@ -144,7 +144,7 @@ void MeetFloor(const Probe& p, float& dy, MapMove& move) {
         const int newRow = (Trunc(p.ny) + 16 * p.H - 1) / TileSize;
         if (newRow > oldRow) {
             Land(p, dy, move);
-            p.body.platform = nullptr;
+            p.body.platform = NoBody;
         }
     }
 }
@@ -222,7 +222,7 @@ int ClassUnder(const FootCells& feet) {
 }
 
 void LeaveGround(int footClass, Body& body) {
-    if (footClass > TileClass::NotEmpty || body.platform != nullptr) return;
+    if (footClass > TileClass::NotEmpty || body.platform != NoBody) return;
     body.state = BodyAirborne;
     body.vy = 0.0f;
     conveyorDrift = 0;
