@@ -123,69 +123,77 @@ int NoteSamples(const Patch& p, int gate) {
     return gate + static_cast<int>(p.release * SampleRate) + 1;
 }
 
-int RenderNote(const Patch& p, const NoteOn& note, const Mix& mix) {
-    const int total = NoteSamples(p, note.gate);
-    const int chord = std::clamp(note.chord, 1, 4);
-    const bool arp = p.arpRate > 0.0f && chord > 1;
-    const int voices = arp ? 1 : chord;
+namespace {
+
+// One note being rendered: its oscillators, filters and envelope, advanced sample by sample.
+struct NoteVoice {
+    const Patch& p;
+    const NoteOn& note;
+    int chord = 1;
+    bool arp = false;
+    int voices = 1;
     Osc osc[4], osc2[4], sub;
     Osc noiseOsc;
-    Rng rng{p.seed * 2654435761u + static_cast<uint32_t>(note.start) * 40503u + 7u};
-    if (rng.state == 0) rng.state = 1;
+    Rng rng;
     Biquad res, form[3];
     float lpY = 0.0f, hpX = 0.0f, hpY = 0.0f;
     float lpA = 1.0f, hpA = 0.0f;
-    if (p.hp > 0.0f) hpA = 1.0f / (1.0f + 2.0f * Pi * p.hp / SampleRate);
-    float ratio = 1.0f, ratio2 = std::exp2(p.detune / 1200.0f);
+    float ratio = 1.0f, ratio2 = 1.0f;
     float gainL = 1.0f, gainR = 0.0f;
-    if (mix.right != nullptr) {
-        float angle = (std::clamp(p.pan, -1.0f, 1.0f) + 1.0f) * Pi * 0.25f;
-        gainL = std::cos(angle) * 1.41421356f;
-        gainR = std::sin(angle) * 1.41421356f;
-    }
-    const float chordGain = 1.0f / std::sqrt(static_cast<float>(voices));
-    const float amp = p.volume * note.velocity;
-    const float attack = std::max(p.attack * SampleRate, 40.0f);
-    const float decay = std::max(p.decay * SampleRate, 1.0f);
-    const float release = std::max(p.release * SampleRate, 40.0f);
-    const float formGain[3] = {1.0f, 0.7f, 0.35f};
+    float chordGain = 1.0f, amp = 1.0f, attack = 0.0f, decay = 0.0f, release = 0.0f;
     float releaseFrom = 0.0f, level = 0.0f;
     int arpIndex = 0;
-    for (int i = 0; i < total; ++i) {
-        int at = note.start + i;
-        if (mix.wrap) {
-            at = ((at % mix.length) + mix.length) % mix.length;
-        } else if (at >= mix.length) {
-            break;
-        } else if (at < 0) {
-            continue;
+
+    NoteVoice(const Patch& patch, const NoteOn& on, bool stereo)
+        : p(patch),
+          note(on), rng{patch.seed * 2654435761u + static_cast<uint32_t>(on.start) * 40503u + 7u} {
+        chord = std::clamp(note.chord, 1, 4);
+        arp = p.arpRate > 0.0f && chord > 1;
+        voices = arp ? 1 : chord;
+        if (rng.state == 0) rng.state = 1;
+        if (p.hp > 0.0f) hpA = 1.0f / (1.0f + 2.0f * Pi * p.hp / SampleRate);
+        ratio2 = std::exp2(p.detune / 1200.0f);
+        if (stereo) {
+            float angle = (std::clamp(p.pan, -1.0f, 1.0f) + 1.0f) * Pi * 0.25f;
+            gainL = std::cos(angle) * 1.41421356f;
+            gainR = std::sin(angle) * 1.41421356f;
         }
-        const float t = static_cast<float>(i) / SampleRate;
-        if (i % ControlStep == 0) {
-            float semis = Contour(p, t);
-            if (p.stepCount > 0 && p.stepTime > 0.0f) {
-                int s = std::min(static_cast<int>(t / p.stepTime), p.stepCount - 1);
-                semis += p.steps[s];
-            }
-            if (p.vibDepth > 0.0f && t > p.vibDelay) {
-                float fade = std::min((t - p.vibDelay) / 0.15f, 1.0f);
-                semis += p.vibDepth * fade * std::sin(2.0f * Pi * p.vibRate * (t - p.vibDelay));
-            }
-            ratio = std::exp2(semis / 12.0f);
-            if (p.lpStart > 0.0f) {
-                float f = Sweep(p.lpStart, p.lpEnd > 0.0f ? p.lpEnd : p.lpStart, p.lpTime, t);
-                lpA = 1.0f - std::exp(-2.0f * Pi * std::min(f, 20000.0f) / SampleRate);
-            }
-            if (p.res != Resonator::None)
-                res.Set(p.res, Sweep(p.resStart, p.resEnd, p.resTime, t), p.resQ);
-            if (p.wave == Wave::Voice) {
-                float u = std::min(t / std::max(p.formTime, 0.001f), 1.0f);
-                for (int k = 0; k < p.formants; ++k)
-                    form[k].Set(Resonator::BandPass, p.formA[k] + (p.formB[k] - p.formA[k]) * u,
-                                6.0f + 2.0f * k);
-            }
-            if (arp) arpIndex = static_cast<int>(t * p.arpRate) % chord;
+        chordGain = 1.0f / std::sqrt(static_cast<float>(voices));
+        amp = p.volume * note.velocity;
+        attack = std::max(p.attack * SampleRate, 40.0f);
+        decay = std::max(p.decay * SampleRate, 1.0f);
+        release = std::max(p.release * SampleRate, 40.0f);
+    }
+
+    // Pitch, filter sweeps, formants and the arpeggio: every ControlStep samples.
+    void Control(float t) {
+        float semis = Contour(p, t);
+        if (p.stepCount > 0 && p.stepTime > 0.0f) {
+            int step = std::min(static_cast<int>(t / p.stepTime), p.stepCount - 1);
+            semis += p.steps[step];
         }
+        if (p.vibDepth > 0.0f && t > p.vibDelay) {
+            float fade = std::min((t - p.vibDelay) / 0.15f, 1.0f);
+            semis += p.vibDepth * fade * std::sin(2.0f * Pi * p.vibRate * (t - p.vibDelay));
+        }
+        ratio = std::exp2(semis / 12.0f);
+        if (p.lpStart > 0.0f) {
+            float f = Sweep(p.lpStart, p.lpEnd > 0.0f ? p.lpEnd : p.lpStart, p.lpTime, t);
+            lpA = 1.0f - std::exp(-2.0f * Pi * std::min(f, 20000.0f) / SampleRate);
+        }
+        if (p.res != Resonator::None)
+            res.Set(p.res, Sweep(p.resStart, p.resEnd, p.resTime, t), p.resQ);
+        if (p.wave == Wave::Voice) {
+            float u = std::min(t / std::max(p.formTime, 0.001f), 1.0f);
+            for (int k = 0; k < p.formants; ++k)
+                form[k].Set(Resonator::BandPass, p.formA[k] + (p.formB[k] - p.formA[k]) * u,
+                            6.0f + 2.0f * k);
+        }
+        if (arp) arpIndex = static_cast<int>(t * p.arpRate) % chord;
+    }
+
+    // The oscillators of every voice of the chord, the noise and the formants.
+    float Source(float t) {
         float duty = p.duty;
         if (p.pwmDepth > 0.0f)
             duty =
@@ -204,10 +212,15 @@ int RenderNote(const Patch& p, const NoteOn& note, const Mix& mix) {
             s += p.noise * noiseOsc.Tick(Wave::Noise, clock, 0.5f, rng);
         }
         if (p.wave == Wave::Voice) {
+            const float formGain[3] = {1.0f, 0.7f, 0.35f};
             float f = 0.0f;
             for (int k = 0; k < p.formants; ++k) f += formGain[k] * form[k].Run(s);
             s = f * 2.5f;
         }
+        return s;
+    }
+
+    float Filter(float s) {
         if (p.hp > 0.0f) {
             float y = hpA * (hpY + s - hpX);
             hpX = s;
@@ -219,7 +232,11 @@ int RenderNote(const Patch& p, const NoteOn& note, const Mix& mix) {
             s = lpY;
         }
         if (p.res != Resonator::None) s = res.Run(s);
-        // envelope
+        return s;
+    }
+
+    // Attack, decay and sustain while the gate is held, then the release; with the tremolo.
+    float Gain(int i, float t) {
         if (i < note.gate) {
             float fi = static_cast<float>(i);
             if (fi < attack) {
@@ -238,13 +255,38 @@ int RenderNote(const Patch& p, const NoteOn& note, const Mix& mix) {
         float g = level * amp;
         if (p.tremDepth > 0.0f)
             g *= 1.0f - p.tremDepth * (0.5f + 0.5f * std::sin(2.0f * Pi * p.tremRate * t));
-        s *= g;
+        return g;
+    }
+
+    void Add(const Mix& mix, int at, float s) const {
         mix.left[at] += s * gainL;
         if (mix.right != nullptr) mix.right[at] += s * gainR;
         if (p.echo > 0.0f && mix.echoLeft != nullptr) {
             mix.echoLeft[at] += s * gainL * p.echo;
             if (mix.echoRight != nullptr) mix.echoRight[at] += s * gainR * p.echo;
         }
+    }
+};
+
+} // namespace
+
+int RenderNote(const Patch& p, const NoteOn& note, const Mix& mix) {
+    const int total = NoteSamples(p, note.gate);
+    NoteVoice voice(p, note, mix.right != nullptr);
+    for (int i = 0; i < total; ++i) {
+        int at = note.start + i;
+        if (mix.wrap) {
+            at = ((at % mix.length) + mix.length) % mix.length;
+        } else if (at >= mix.length) {
+            break;
+        } else if (at < 0) {
+            continue;
+        }
+        const float t = static_cast<float>(i) / SampleRate;
+        if (i % ControlStep == 0) voice.Control(t);
+        float s = voice.Filter(voice.Source(t));
+        s *= voice.Gain(i, t);
+        voice.Add(mix, at, s);
     }
     return total;
 }
