@@ -3,6 +3,7 @@
 #include "synth.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -379,10 +380,189 @@ bool WaveByName(const std::string& name, Wave* w) {
 
 } // namespace
 
+namespace {
+
+using Values = std::vector<float>;
+// A key's values into the patch: "" when taken, else why not.
+using PatchKey = std::string (*)(const std::string& key, const Values& v, Patch* p);
+
+float ValueAt(const Values& v, size_t i, float fallback) {
+    return i < v.size() ? v[i] : fallback;
+}
+
+std::string Needs(const std::string& key, const Values& v, size_t n) {
+    return v.size() >= n ? "" : "'" + key + "' needs " + std::to_string(n) + " values";
+}
+
+std::string Pwm(const std::string& key, const Values& v, Patch* p) {
+    if (v.size() < 2) return Needs(key, v, 2);
+    p->pwmDepth = v[0];
+    p->pwmRate = v[1];
+    return "";
+}
+
+std::string Noise(const std::string&, const Values& v, Patch* p) {
+    p->noise = v[0];
+    p->noiseRate = ValueAt(v, 1, 0.0f);
+    return "";
+}
+
+std::string Envelope(const std::string& key, const Values& v, Patch* p) {
+    if (v.size() < 4) return Needs(key, v, 4);
+    p->attack = v[0];
+    p->decay = v[1];
+    p->sustain = v[2];
+    p->release = v[3];
+    return "";
+}
+
+// freq=f0[,t1,f1,...]: a fixed pitch, optionally gliding through breakpoints
+std::string Freq(const std::string&, const Values& v, Patch* p) {
+    if (v.size() % 2 == 0 || v.size() > 15 || v[0] <= 0.0f)
+        return "freq needs f0 then time,freq pairs";
+    p->fixedFreq = v[0];
+    p->pitchPoints = static_cast<int>(v.size() / 2 + 1);
+    p->pitchTime[0] = 0.0f;
+    p->pitchSemis[0] = 0.0f;
+    for (size_t k = 1; k < v.size(); k += 2) {
+        if (v[k + 1] <= 0.0f) return "freq breakpoints must be positive";
+        p->pitchTime[k / 2 + 1] = v[k];
+        p->pitchSemis[k / 2 + 1] = 12.0f * std::log2(v[k + 1] / v[0]);
+    }
+    return "";
+}
+
+std::string Bend(const std::string& key, const Values& v, Patch* p) {
+    if (v.size() < 2) return Needs(key, v, 2);
+    p->pitchPoints = 2;
+    p->pitchTime[0] = 0.0f;
+    p->pitchSemis[0] = v[0];
+    p->pitchTime[1] = v[1];
+    p->pitchSemis[1] = 0.0f;
+    return "";
+}
+
+std::string Steps(const std::string&, const Values& v, Patch* p) {
+    if (v.size() < 2 || v.size() > 9) return "steps=time,s0[,s1...] (at most 8 steps)";
+    p->stepTime = v[0];
+    p->stepCount = static_cast<int>(v.size() - 1);
+    for (size_t k = 1; k < v.size(); ++k) p->steps[k - 1] = v[k];
+    return "";
+}
+
+std::string Vibrato(const std::string& key, const Values& v, Patch* p) {
+    if (v.size() < 2) return Needs(key, v, 2);
+    p->vibDepth = v[0];
+    p->vibRate = v[1];
+    p->vibDelay = ValueAt(v, 2, 0.0f);
+    return "";
+}
+
+std::string Tremolo(const std::string& key, const Values& v, Patch* p) {
+    if (v.size() < 2) return Needs(key, v, 2);
+    p->tremDepth = v[0];
+    p->tremRate = v[1];
+    return "";
+}
+
+std::string LowPass(const std::string&, const Values& v, Patch* p) {
+    p->lpStart = v[0];
+    p->lpEnd = ValueAt(v, 1, v[0]);
+    p->lpTime = ValueAt(v, 2, 0.0f);
+    return "";
+}
+
+std::string Resonance(const std::string& key, const Values& v, Patch* p) {
+    if (v.size() < 4) return Needs(key, v, 4);
+    p->res = key == "bp" ? Resonator::BandPass : Resonator::LowPass;
+    p->resStart = v[0];
+    p->resEnd = v[1];
+    p->resTime = v[2];
+    p->resQ = v[3];
+    return "";
+}
+
+std::string Formant(const std::string&, const Values& v, Patch* p) {
+    if (v.size() != 7) return "formant=a1,a2,a3,b1,b2,b3,time";
+    p->formants = 3;
+    for (size_t k = 0; k < 3; ++k) {
+        p->formA[k] = v[k];
+        p->formB[k] = v[k + 3];
+    }
+    p->formTime = v[6];
+    return "";
+}
+
+std::string Repeat(const std::string& key, const Values& v, Patch* p) {
+    if (v.size() < 2) return Needs(key, v, 2);
+    p->repeat = std::clamp(static_cast<int>(v[0]), 1, 64);
+    p->repeatEvery = v[1];
+    p->repeatSemis = ValueAt(v, 2, 0.0f);
+    p->repeatGain = ValueAt(v, 3, 1.0f);
+    return "";
+}
+
+std::string Seed(const std::string&, const Values& v, Patch* p) {
+    p->seed = static_cast<uint32_t>(v[0]);
+    return "";
+}
+
+// Keys of one value that set one field.
+struct PlainKey {
+    const char* name;
+    float Patch::*field;
+};
+constexpr std::array<PlainKey, 10> plainKeys = {{
+    {"duty", &Patch::duty},
+    {"detune", &Patch::detune},
+    {"sub", &Patch::sub},
+    {"vol", &Patch::volume},
+    {"pan", &Patch::pan},
+    {"hp", &Patch::hp},
+    {"echo", &Patch::echo},
+    {"arp", &Patch::arpRate},
+    {"len", &Patch::length},
+    {"at", &Patch::start},
+}};
+
+struct NamedKey {
+    const char* name;
+    PatchKey take;
+};
+constexpr std::array<NamedKey, 14> patchKeys = {{
+    {"pwm", Pwm},
+    {"noise", Noise},
+    {"env", Envelope},
+    {"freq", Freq},
+    {"bend", Bend},
+    {"steps", Steps},
+    {"vib", Vibrato},
+    {"trem", Tremolo},
+    {"lp", LowPass},
+    {"bp", Resonance},
+    {"lp2", Resonance},
+    {"formant", Formant},
+    {"repeat", Repeat},
+    {"seed", Seed},
+}};
+
+std::string TakeKey(const std::string& key, const Values& v, Patch* p) {
+    for (const PlainKey& k : plainKeys)
+        if (key == k.name) {
+            p->*k.field = v[0];
+            return "";
+        }
+    for (const NamedKey& k : patchKeys)
+        if (key == k.name) return k.take(key, v, p);
+    return "unknown key '" + key + "'";
+}
+
+} // namespace
+
 bool ParsePatch(const std::string& text, Patch* p, std::string* error) {
     std::stringstream ss(text);
     std::string word;
-    std::vector<float> v;
+    Values v;
     while (ss >> word) {
         size_t eq = word.find('=');
         if (eq == std::string::npos) {
@@ -391,131 +571,17 @@ bool ParsePatch(const std::string& text, Patch* p, std::string* error) {
         }
         std::string key = word.substr(0, eq), value = word.substr(eq + 1);
         if (key == "wave") {
-            if (!WaveByName(value, &p->wave)) {
-                *error = "unknown wave '" + value + "'";
-                return false;
-            }
-            continue;
+            if (WaveByName(value, &p->wave)) continue;
+            *error = "unknown wave '" + value + "'";
+            return false;
         }
+        // Every value list has at least one number, so a key may read v[0].
         if (!ReadFloats(value, &v)) {
             *error = "bad number in '" + word + "'";
             return false;
         }
-        auto need = [&](size_t n) {
-            if (v.size() >= n) return true;
-            *error = "'" + key + "' needs " + std::to_string(n) + " values";
-            return false;
-        };
-        auto at = [&](size_t i, float def) { return i < v.size() ? v[i] : def; };
-        if (key == "duty") {
-            p->duty = v[0];
-        } else if (key == "pwm") {
-            if (!need(2)) return false;
-            p->pwmDepth = v[0];
-            p->pwmRate = v[1];
-        } else if (key == "detune") {
-            p->detune = v[0];
-        } else if (key == "sub") {
-            p->sub = v[0];
-        } else if (key == "noise") {
-            p->noise = v[0];
-            p->noiseRate = at(1, 0.0f);
-        } else if (key == "env") {
-            if (!need(4)) return false;
-            p->attack = v[0];
-            p->decay = v[1];
-            p->sustain = v[2];
-            p->release = v[3];
-        } else if (key == "vol") {
-            p->volume = v[0];
-        } else if (key == "pan") {
-            p->pan = v[0];
-        } else if (key == "freq") {
-            // freq=f0[,t1,f1,...]: a fixed pitch, optionally gliding through breakpoints
-            if (v.size() % 2 == 0 || v.size() > 15 || v[0] <= 0.0f) {
-                *error = "freq needs f0 then time,freq pairs";
-                return false;
-            }
-            p->fixedFreq = v[0];
-            p->pitchPoints = static_cast<int>(v.size() / 2 + 1);
-            p->pitchTime[0] = 0.0f;
-            p->pitchSemis[0] = 0.0f;
-            for (size_t k = 1; k < v.size(); k += 2) {
-                if (v[k + 1] <= 0.0f) {
-                    *error = "freq breakpoints must be positive";
-                    return false;
-                }
-                p->pitchTime[k / 2 + 1] = v[k];
-                p->pitchSemis[k / 2 + 1] = 12.0f * std::log2(v[k + 1] / v[0]);
-            }
-        } else if (key == "bend") {
-            if (!need(2)) return false;
-            p->pitchPoints = 2;
-            p->pitchTime[0] = 0.0f;
-            p->pitchSemis[0] = v[0];
-            p->pitchTime[1] = v[1];
-            p->pitchSemis[1] = 0.0f;
-        } else if (key == "steps") {
-            if (!need(2) || v.size() > 9) {
-                *error = "steps=time,s0[,s1...] (at most 8 steps)";
-                return false;
-            }
-            p->stepTime = v[0];
-            p->stepCount = static_cast<int>(v.size() - 1);
-            for (size_t k = 1; k < v.size(); ++k) p->steps[k - 1] = v[k];
-        } else if (key == "vib") {
-            if (!need(2)) return false;
-            p->vibDepth = v[0];
-            p->vibRate = v[1];
-            p->vibDelay = at(2, 0.0f);
-        } else if (key == "trem") {
-            if (!need(2)) return false;
-            p->tremDepth = v[0];
-            p->tremRate = v[1];
-        } else if (key == "lp") {
-            p->lpStart = v[0];
-            p->lpEnd = at(1, v[0]);
-            p->lpTime = at(2, 0.0f);
-        } else if (key == "hp") {
-            p->hp = v[0];
-        } else if (key == "bp" || key == "lp2") {
-            if (!need(4)) return false;
-            p->res = key == "bp" ? Resonator::BandPass : Resonator::LowPass;
-            p->resStart = v[0];
-            p->resEnd = v[1];
-            p->resTime = v[2];
-            p->resQ = v[3];
-        } else if (key == "formant") {
-            if (v.size() != 7) {
-                *error = "formant=a1,a2,a3,b1,b2,b3,time";
-                return false;
-            }
-            p->formants = 3;
-            for (int k = 0; k < 3; ++k) {
-                p->formA[k] = v[static_cast<size_t>(k)];
-                p->formB[k] = v[static_cast<size_t>(k) + 3];
-            }
-            p->formTime = v[6];
-        } else if (key == "echo") {
-            p->echo = v[0];
-        } else if (key == "arp") {
-            p->arpRate = v[0];
-        } else if (key == "len") {
-            p->length = v[0];
-        } else if (key == "at") {
-            p->start = v[0];
-        } else if (key == "repeat") {
-            if (!need(2)) return false;
-            p->repeat = std::clamp(static_cast<int>(v[0]), 1, 64);
-            p->repeatEvery = v[1];
-            p->repeatSemis = at(2, 0.0f);
-            p->repeatGain = at(3, 1.0f);
-        } else if (key == "seed") {
-            p->seed = static_cast<uint32_t>(v[0]);
-        } else {
-            *error = "unknown key '" + key + "'";
-            return false;
-        }
+        *error = TakeKey(key, v, p);
+        if (!error->empty()) return false;
     }
     return true;
 }
