@@ -166,16 +166,30 @@ float NoteFreq(int octave, int semitone, int transpose) {
     return 440.0f * std::exp2(static_cast<float>(midi - 69) / 12.0f);
 }
 
-bool ParseVoice(const Song& song, const std::string& text, std::vector<Event>* events,
-                int* totalTicks, std::string* error) {
+// Reads one voice's note text, a command at a time, into note events.
+struct VoiceReader {
+    const Song& song;
+    const std::string& text;
+    std::vector<Event>* events;
+    std::string* error;
     int tick = 0, octave = 4, length = WholeTicks / 8, gate = 7, transpose = 0, inst = -1;
     float velocity = 12.0f / 15.0f;
     size_t i = 0;
-    auto addNote = [&](int chord, const float* freqs, int ticks, int instrument) {
-        if (instrument < 0) {
-            *error = "a note before any @instrument";
-            return false;
-        }
+
+    bool Fail(const std::string& why) {
+        *error = why;
+        return false;
+    }
+
+    int InstrumentNamed(const std::string& name) const {
+        int found = -1;
+        for (size_t k = 0; k < song.instNames.size(); ++k)
+            if (song.instNames[k] == name) found = static_cast<int>(k);
+        return found;
+    }
+
+    bool AddNote(int chord, const float* freqs, int ticks, int instrument) {
+        if (instrument < 0) return Fail("a note before any @instrument");
         Event e;
         e.tick = tick;
         e.ticks = ticks;
@@ -187,110 +201,110 @@ bool ParseVoice(const Song& song, const std::string& text, std::vector<Event>* e
         events->push_back(e);
         tick += ticks;
         return true;
-    };
-    auto readPitch = [&](size_t* at, int oct, float* freq) {
-        int semi = Semitone(text[(*at)++]);
-        while (*at < text.size() && (text[*at] == '+' || text[*at] == '#' || text[*at] == '-'))
-            semi += text[(*at)++] == '-' ? -1 : 1;
-        *freq = NoteFreq(oct, semi, transpose);
-    };
-    while (i < text.size()) {
+    }
+
+    float Pitch(int oct) {
+        int semi = Semitone(text[i++]);
+        while (i < text.size() && (text[i] == '+' || text[i] == '#' || text[i] == '-'))
+            semi += text[i++] == '-' ? -1 : 1;
+        return NoteFreq(oct, semi, transpose);
+    }
+
+    bool Length(int* ticks) { return ReadLength(text, &i, length, ticks, error); }
+
+    bool Note() {
+        float f = Pitch(octave);
+        int ticks = 0;
+        return Length(&ticks) && AddNote(1, &f, ticks, inst);
+    }
+
+    // ( notes ) length: up to four notes sounding together.
+    bool Chord() {
+        ++i;
+        float freqs[4];
+        int chord = 0, oct = octave;
+        while (i < text.size() && text[i] != ')') {
+            char d = text[i];
+            if (d >= 'a' && d <= 'g') {
+                if (chord == 4) return Fail("a chord holds at most four notes");
+                freqs[chord++] = Pitch(oct);
+            } else if (d == '>' || d == '<') {
+                oct += d == '>' ? 1 : -1;
+                ++i;
+            } else if (std::isspace(static_cast<unsigned char>(d))) {
+                ++i;
+            } else {
+                return Fail(std::string("unexpected '") + d + "' in a chord");
+            }
+        }
+        if (i >= text.size() || chord == 0) return Fail("unfinished or empty chord");
+        ++i;
+        // "$chord 2": a chord from a macro takes its length after a space
+        while (i < text.size() && text[i] == ' ') ++i;
+        int ticks = 0;
+        return Length(&ticks) && AddNote(chord, freqs, ticks, inst);
+    }
+
+    bool Drum() {
+        std::string name(1, text[i++]);
+        int drum = InstrumentNamed(name);
+        if (drum < 0) return Fail("unknown drum " + name);
+        int ticks = 0;
+        float f = 440.0f;
+        return Length(&ticks) && AddNote(1, &f, ticks, drum);
+    }
+
+    bool Instrument() {
+        size_t j = ++i;
+        while (j < text.size() && IsNameChar(text[j])) ++j;
+        std::string name = text.substr(i, j - i);
+        i = j;
+        inst = InstrumentNamed(name);
+        return inst >= 0 || Fail("unknown instrument @" + name);
+    }
+
+    // r o > < l v q _: a rest or a setting for the notes after it.
+    bool Setting(char c) {
+        ++i;
+        int ticks = 0;
+        switch (c) {
+        case 'r':
+            if (!Length(&ticks)) return false;
+            tick += ticks;
+            return true;
+        case 'o': octave = ReadInt(text, &i, octave); return true;
+        case '>': octave += 1; return true;
+        case '<': octave -= 1; return true;
+        case 'l': return ReadLength(text, &i, length, &length, error);
+        case 'v':
+            velocity = static_cast<float>(std::clamp(ReadInt(text, &i, 12), 0, 15)) / 15.0f;
+            return true;
+        case 'q': gate = std::clamp(ReadInt(text, &i, 7), 1, 8); return true;
+        case '_': transpose = ReadInt(text, &i, 0); return true;
+        default: return Fail(std::string("unexpected '") + c + "'");
+        }
+    }
+
+    bool Step() {
         char c = text[i];
         if (std::isspace(static_cast<unsigned char>(c)) || c == '|') {
             ++i;
-        } else if (c >= 'a' && c <= 'g') {
-            float f = 0.0f;
-            readPitch(&i, octave, &f);
-            int ticks = 0;
-            if (!ReadLength(text, &i, length, &ticks, error)) return false;
-            if (!addNote(1, &f, ticks, inst)) return false;
-        } else if (c == '(') {
-            ++i;
-            float freqs[4];
-            int chord = 0, oct = octave;
-            while (i < text.size() && text[i] != ')') {
-                char d = text[i];
-                if (d >= 'a' && d <= 'g') {
-                    if (chord == 4) {
-                        *error = "a chord holds at most four notes";
-                        return false;
-                    }
-                    readPitch(&i, oct, &freqs[chord++]);
-                } else if (d == '>' || d == '<') {
-                    oct += d == '>' ? 1 : -1;
-                    ++i;
-                } else if (std::isspace(static_cast<unsigned char>(d))) {
-                    ++i;
-                } else {
-                    *error = std::string("unexpected '") + d + "' in a chord";
-                    return false;
-                }
-            }
-            if (i >= text.size() || chord == 0) {
-                *error = "unfinished or empty chord";
-                return false;
-            }
-            ++i;
-            // "$chord 2": a chord from a macro takes its length after a space
-            while (i < text.size() && text[i] == ' ') ++i;
-            int ticks = 0;
-            if (!ReadLength(text, &i, length, &ticks, error)) return false;
-            if (!addNote(chord, freqs, ticks, inst)) return false;
-        } else if (c >= 'A' && c <= 'Z') {
-            std::string name(1, c);
-            ++i;
-            int drum = -1;
-            for (size_t k = 0; k < song.instNames.size(); ++k)
-                if (song.instNames[k] == name) drum = static_cast<int>(k);
-            if (drum < 0) {
-                *error = "unknown drum " + name;
-                return false;
-            }
-            int ticks = 0;
-            if (!ReadLength(text, &i, length, &ticks, error)) return false;
-            float f = 440.0f;
-            if (!addNote(1, &f, ticks, drum)) return false;
-        } else if (c == 'r') {
-            ++i;
-            int ticks = 0;
-            if (!ReadLength(text, &i, length, &ticks, error)) return false;
-            tick += ticks;
-        } else if (c == 'o') {
-            ++i;
-            octave = ReadInt(text, &i, octave);
-        } else if (c == '>' || c == '<') {
-            octave += c == '>' ? 1 : -1;
-            ++i;
-        } else if (c == 'l') {
-            ++i;
-            if (!ReadLength(text, &i, length, &length, error)) return false;
-        } else if (c == 'v') {
-            ++i;
-            velocity = static_cast<float>(std::clamp(ReadInt(text, &i, 12), 0, 15)) / 15.0f;
-        } else if (c == 'q') {
-            ++i;
-            gate = std::clamp(ReadInt(text, &i, 7), 1, 8);
-        } else if (c == '_') {
-            ++i;
-            transpose = ReadInt(text, &i, 0);
-        } else if (c == '@') {
-            size_t j = ++i;
-            while (j < text.size() && IsNameChar(text[j])) ++j;
-            std::string name = text.substr(i, j - i);
-            i = j;
-            inst = -1;
-            for (size_t k = 0; k < song.instNames.size(); ++k)
-                if (song.instNames[k] == name) inst = static_cast<int>(k);
-            if (inst < 0) {
-                *error = "unknown instrument @" + name;
-                return false;
-            }
-        } else {
-            *error = std::string("unexpected '") + c + "'";
-            return false;
+            return true;
         }
+        if (c >= 'a' && c <= 'g') return Note();
+        if (c == '(') return Chord();
+        if (c >= 'A' && c <= 'Z') return Drum();
+        if (c == '@') return Instrument();
+        return Setting(c);
     }
-    *totalTicks = tick;
+};
+
+bool ParseVoice(const Song& song, const std::string& text, std::vector<Event>* events,
+                int* totalTicks, std::string* error) {
+    VoiceReader reader{song, text, events, error};
+    while (reader.i < text.size())
+        if (!reader.Step()) return false;
+    *totalTicks = reader.tick;
     return true;
 }
 
