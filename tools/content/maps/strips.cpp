@@ -141,36 +141,43 @@ std::vector<std::vector<int>> ReadRows(std::ifstream& in, int count) {
     return rows;
 }
 
-bool RenderStrip(const std::string& gameDir, const std::string& name, const std::string& out,
-                 const std::vector<TypeRow>& types, std::array<Picture, 10>& sets) {
-    std::ifstream in(gameDir + "/data/" + name);
+// A built map file read back: its width and its two grids.
+struct StripMap {
+    int width = 0;
+    std::vector<std::vector<int32_t>> tiles, objects;
+};
+
+bool ReadStripMap(const std::string& path, StripMap& map) {
+    std::ifstream in(path);
     std::string first;
     if (!std::getline(in, first)) return false;
-    int width = std::atoi(first.c_str());
-    if (width < 1 || width > 1024) return false;
-    auto tiles = ReadRows(in, Rows);
+    map.width = std::atoi(first.c_str());
+    if (map.width < 1 || map.width > 1024) return false;
+    map.tiles = ReadRows(in, Rows);
     std::string separator;
     std::getline(in, separator);
-    auto objects = ReadRows(in, Rows);
-    if (int(tiles.size()) != Rows || int(objects.size()) != Rows) return false;
+    map.objects = ReadRows(in, Rows);
+    return int(map.tiles.size()) == Rows && int(map.objects.size()) == Rows;
+}
 
+// The background repeated along the strip, then every tile as the game draws them: see-through
+// scenery beside a wall behind shows that wall.
+void DrawStripTiles(const std::string& gameDir, const StripMap& map, Canvas& canvas) {
     Picture chips, animated, background;
     chips.Load(gameDir + "/media/mapchip.png");
     animated.Load(gameDir + "/media/obj.png");
-    int bg = objects[0].size() > 1 ? objects[0][1] : 0;
+    int bg = map.objects[0].size() > 1 ? map.objects[0][1] : 0;
     background.Load(gameDir + "/media/haikei" + std::to_string(bg < 0 || bg > 5 ? 0 : bg) + ".png");
-
-    Canvas canvas(width * Tile, Rows * Tile);
     for (int x0 = 0; x0 < canvas.w; x0 += 320)
         canvas.Blit(background, 0, 0, 320, 240, x0, 0, false);
-    // As the game draws them: see-through scenery beside a wall behind shows that wall.
+    const auto& tiles = map.tiles;
     auto tileAt = [&](int r, int c) -> int32_t {
-        if (r < 0 || r >= Rows || c < 0 || c >= width || c >= int(tiles[size_t(r)].size()))
+        if (r < 0 || r >= Rows || c < 0 || c >= map.width || c >= int(tiles[size_t(r)].size()))
             return -1;
         return tiles[size_t(r)][size_t(c)];
     };
     for (int r = 0; r < Rows; ++r) {
-        for (int c = 0; c < width && c < int(tiles[r].size()); ++c) {
+        for (int c = 0; c < map.width && c < int(tiles[r].size()); ++c) {
             int v = tiles[r][c];
             if (const int32_t w = WallBehindUnder(r, c, tileAt); w >= 0)
                 canvas.Blit(chips, (w % 16) * Tile, (w / 16) * Tile, Tile, Tile, c * Tile, r * Tile,
@@ -186,8 +193,15 @@ bool RenderStrip(const std::string& gameDir, const std::string& name, const std:
         }
     }
     canvas.Darken(13 * Tile, Rows * Tile); // under the status panel
+}
 
-    auto drawType = [&](int kind, int x, int y, bool mirror, bool wholeCell) {
+// Draws the things a marker places: their pictures from the type table.
+struct MarkerPainter {
+    Canvas& canvas;
+    const std::vector<TypeRow>& types;
+    std::array<Picture, 10>& sets;
+
+    void Type(int kind, int x, int y, bool mirror, bool wholeCell) {
         if (kind < 0 || kind >= int(types.size())) return;
         const TypeRow& t = types[size_t(kind)];
         if (t.pictures < 0 || t.pictures > 9 || sets[size_t(t.pictures)].w == 0) {
@@ -205,40 +219,50 @@ bool RenderStrip(const std::string& gameDir, const std::string& name, const std:
         if (across < 1) return;
         canvas.Blit(pic, (cell % across) * set.cellW, (cell / across) * set.cellH, set.cellW,
                     set.cellH, x + t.offsetX, y + t.offsetY, mirror);
-    };
+    }
 
+    // One marker with its number: enemies white (red from the left), items yellow, map
+    // objects cyan, the row-0 scripts as a dotted column.
+    void Marker(int v, int x, int y) {
+        if (v <= 24 && v >= 0) {
+            Type(v, x, y, true, false);
+            DrawNumber(canvas, x + 1, y + 1, v, 255, 255, 255);
+        } else if (v >= 48 && v <= 72) {
+            Type(v - 48, x, y, true, false);
+            DrawNumber(canvas, x + 1, y + 1, v, 255, 120, 120);
+        } else if (v >= 32 && v <= 38) {
+            Type(v, x, y, false, true);
+            DrawNumber(canvas, x + 1, y + 1, v, 255, 255, 0);
+        } else if (v >= 40 && v <= 46) {
+            Type(v, x, y, false, false);
+            DrawNumber(canvas, x + 1, y + 1, v, 0, 255, 255);
+        } else if (v >= 80 && v <= 83) {
+            static const uint8_t colours[4][3] = {
+                {255, 64, 64}, {64, 255, 255}, {64, 128, 255}, {255, 160, 0}};
+            const uint8_t* k = colours[v - 80];
+            for (int yy = 0; yy < 13 * Tile; yy += 2) canvas.Set(x + 8, yy, k[0], k[1], k[2]);
+            DrawNumber(canvas, x + 2, 2, v, k[0], k[1], k[2]);
+        }
+    }
+};
+
+bool RenderStrip(const std::string& gameDir, const std::string& name, const std::string& out,
+                 const std::vector<TypeRow>& types, std::array<Picture, 10>& sets) {
+    StripMap map;
+    if (!ReadStripMap(gameDir + "/data/" + name, map)) return false;
+    Canvas canvas(map.width * Tile, Rows * Tile);
+    DrawStripTiles(gameDir, map, canvas);
+    MarkerPainter painter{canvas, types, sets};
+    const auto& objects = map.objects;
+    for (int r = 0; r < Rows; ++r)
+        for (int c = 0; c < map.width && c < int(objects[r].size()); ++c)
+            if (r != 0 || c > 5) painter.Marker(objects[r][c], c * Tile, r * Tile);
     // The boss mark is cell [0][0]; the area parameters are cells [0][1..5].
     bool boss = !objects[0].empty() && objects[0][0] == 0;
     int stage = name.size() > 3 ? name[3] - '0' : 1;
-    for (int r = 0; r < Rows; ++r) {
-        for (int c = 0; c < width && c < int(objects[r].size()); ++c) {
-            if (r == 0 && c <= 5) continue;
-            int v = objects[r][c];
-            int x = c * Tile, y = r * Tile;
-            if (v <= 24 && v >= 0) {
-                drawType(v, x, y, true, false);
-                DrawNumber(canvas, x + 1, y + 1, v, 255, 255, 255);
-            } else if (v >= 48 && v <= 72) {
-                drawType(v - 48, x, y, true, false);
-                DrawNumber(canvas, x + 1, y + 1, v, 255, 120, 120);
-            } else if (v >= 32 && v <= 38) {
-                drawType(v, x, y, false, true);
-                DrawNumber(canvas, x + 1, y + 1, v, 255, 255, 0);
-            } else if (v >= 40 && v <= 46) {
-                drawType(v, x, y, false, false);
-                DrawNumber(canvas, x + 1, y + 1, v, 0, 255, 255);
-            } else if (v >= 80 && v <= 83) {
-                static const uint8_t colours[4][3] = {
-                    {255, 64, 64}, {64, 255, 255}, {64, 128, 255}, {255, 160, 0}};
-                const uint8_t* k = colours[v - 80];
-                for (int yy = 0; yy < 13 * Tile; yy += 2) canvas.Set(x + 8, yy, k[0], k[1], k[2]);
-                DrawNumber(canvas, x + 2, 2, v, k[0], k[1], k[2]);
-            }
-        }
-    }
     if (boss && stage >= 1 && stage <= 6) {
         const auto& spot = bossSpots[size_t(stage - 1)];
-        drawType(24 + stage, spot[0], spot[1], stage != 3, false);
+        painter.Type(24 + stage, spot[0], spot[1], stage != 3, false);
     }
     if (objects[0].size() > 5) {
         int sx = objects[0][4] * Tile, sy = objects[0][5] * Tile;
