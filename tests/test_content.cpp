@@ -33,7 +33,7 @@ struct Picture {
 };
 
 // Every picture the game loads, with the size its loader cuts it by.
-constexpr std::array<Picture, 83> Pictures = {{
+constexpr std::array<Picture, 94> Pictures = {{
     // hero, attacks
     {"Brenmor.png", 144, 56, 16, 28},
     {"sword.png", 56, 48, 56, 16},
@@ -125,6 +125,17 @@ constexpr std::array<Picture, 83> Pictures = {{
     {"saverep.png", 88, 8, 8, 8},
     {"giveup.png", 56, 8, 8, 8},
     {"end.png", 24, 8, 8, 8},
+    {"options.png", 56, 8, 8, 8},
+    {"quit.png", 32, 8, 8, 8},
+    {"optwindow.png", 48, 8, 8, 8},
+    {"optdisplay.png", 56, 8, 8, 8},
+    {"optmusic.png", 40, 8, 8, 8},
+    {"opteffects.png", 56, 8, 8, 8},
+    {"optfocus.png", 88, 8, 8, 8},
+    {"optback.png", 32, 8, 8, 8},
+    {"optfull.png", 32, 8, 8, 8},
+    {"opton.png", 16, 8, 8, 8},
+    {"optoff.png", 24, 8, 8, 8},
     {"cursor.png", 12, 8, 12, 8},
 }};
 

@@ -24,6 +24,8 @@ constexpr uint32_t HiScoreLabelColour = 0x70A070;
 constexpr uint32_t EnemyLabelColour = 0x80A080;
 constexpr uint32_t PortraitColour = 0x90A090;
 constexpr uint32_t PauseColour = 0xA0A0A0;
+constexpr uint32_t OptionsColour = 0xB0A0B0;
+constexpr uint32_t QuitColour = 0xC0A0C0;
 
 class Menus : public ::testing::Test {
   protected:
@@ -44,6 +46,8 @@ class Menus : public ::testing::Test {
         shellPictures.scoreLabel = MakePicture("score.png", ScoreLabelColour, 8, 8);
         shellPictures.hiScoreLabel = MakePicture("hiscore.png", HiScoreLabelColour, 8, 8);
         shellPictures.enemyLabel = MakePicture("enemy.png", EnemyLabelColour, 8, 8);
+        shellPictures.options = MakePicture("options.png", OptionsColour, 16, 16);
+        shellPictures.quit = MakePicture("quit.png", QuitColour, 16, 16);
     }
     void TearDown() override {
         ResetAllGameState();
@@ -68,13 +72,17 @@ TEST_F(Menus, TitleShowsTheRowsThatProgressAllowsAndTheCursorWrapsOverThem) {
     struct Case {
         int32_t progress;
         int lastRow;
-        std::vector<uint32_t> rows; // pictures at y 128, 144, 160, 176
+        std::vector<uint32_t> rows; // pictures at y 128, 144, ..., 208
     };
+    // OPTIONS and QUIT follow KEY CONFIG: the rows before them keep their numbers.
     const std::vector<Case> cases = {
-        {0, 1, {GameStartColour, KeyConfigColour, 0, 0}},
-        {1, 2, {GameStartColour, PracticeColour, KeyConfigColour, 0}},
-        {6, 2, {GameStartColour, PracticeColour, KeyConfigColour, 0}},
-        {7, 3, {GameStartColour, PracticeColour, BossRushColour, KeyConfigColour}},
+        {0, 3, {GameStartColour, KeyConfigColour, OptionsColour, QuitColour, 0, 0}},
+        {1, 4, {GameStartColour, PracticeColour, KeyConfigColour, OptionsColour, QuitColour, 0}},
+        {6, 4, {GameStartColour, PracticeColour, KeyConfigColour, OptionsColour, QuitColour, 0}},
+        {7,
+         5,
+         {GameStartColour, PracticeColour, BossRushColour, KeyConfigColour, OptionsColour,
+          QuitColour}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.progress);
@@ -82,7 +90,10 @@ TEST_F(Menus, TitleShowsTheRowsThatProgressAllowsAndTheCursorWrapsOverThem) {
         game.progress = c.progress;
         input = InputState{};
         EXPECT_EQ(Frame(TitleMenu), 0);
-        for (int row = 0; row < 4; ++row) EXPECT_EQ(Pixel(121, 129 + 16 * row), c.rows[row]);
+        EXPECT_EQ(TitleDesignRows(), c.lastRow - 1);
+        for (int row = 0; row < 6; ++row) {
+            if (c.rows[row] != 0) EXPECT_EQ(Pixel(121, 129 + 16 * row), c.rows[row]) << row;
+        }
         EXPECT_TRUE(CursorAt(104, 128));
 
         Frame(TitleMenu);

@@ -2,6 +2,7 @@
 // bonuses, clocks, music changes and the scenes between stages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "effects/explosions.h"
@@ -969,9 +970,10 @@ TEST_F(SceneRuns, TitleRowsFollowProgress) {
         int downs;
         int64_t scene, mode;
     };
-    for (const Case& c :
-         {Case{0, 1, 11, 0}, Case{0, 2, 1, 0}, Case{3, 1, 10, 0}, Case{3, 2, 11, 0},
-          Case{6, 3, 1, 0}, Case{7, 2, 1, 7}, Case{7, 3, 11, 0}, Case{7, 4, 1, 0}}) {
+    // After KEY CONFIG: OPTIONS (the title stays, scene 0) and QUIT (13); then round again.
+    for (const Case& c : {Case{0, 1, 11, 0}, Case{0, 2, 0, 0}, Case{0, 3, 13, 0}, Case{0, 4, 1, 0},
+                          Case{3, 1, 10, 0}, Case{3, 2, 11, 0}, Case{6, 5, 1, 0}, Case{7, 2, 1, 7},
+                          Case{7, 3, 11, 0}, Case{7, 5, 13, 0}, Case{7, 6, 1, 0}}) {
         SCOPED_TRACE(std::to_string(c.progress) + " downs " + std::to_string(c.downs));
         Progress(c.progress);
         std::vector<Segment> pad = {{0, 1}};
@@ -1246,6 +1248,81 @@ TEST_F(SceneRuns, PausesNeverChangeAReplay) {
     const std::vector<std::string> watched = ReadLines("live.jsonl");
     EXPECT_EQ(Count(watched, "\"scene\":4,"), 2);
     EXPECT_EQ(PlayFrames(watched), plain);
+}
+
+// A pad alone opens OPTIONS, lowers the music volume, goes BACK and QUITs: the volume is saved
+// on a line of its own and lines 1 and 2 stay as the player wrote them.
+TEST_F(SceneRuns, OptionsAndQuitWithAPadAlone) {
+    WriteText("option.ini", "2 four times\r\n1\r\n");
+    auto tap = [](int32_t bits) { return std::vector<Segment>{{bits, 1}, {0, 1}}; };
+    std::vector<Segment> pad = {{0, 1}};
+    auto add = [&pad](const std::vector<Segment>& more) {
+        pad.insert(pad.end(), more.begin(), more.end());
+    };
+    add(tap(PadDown));
+    add(tap(PadDown)); // OPTIONS (row 3 with progress 0)
+    add({{0x10, 1}, {0, 62}});
+    add(tap(PadDown));
+    add(tap(PadDown)); // MUSIC
+    add(tap(PadLeft));
+    add(tap(PadLeft));
+    add(tap(PadLeft));
+    add(tap(PadDown));
+    add(tap(PadDown));
+    add(tap(PadDown)); // BACK
+    add({{0x10, 1}, {0, 32}});
+    const std::string back = PadScript(pad);
+    std::string summary = Run(back, "--frames " + std::to_string(2 + 4 + 63 + 16 + 33));
+    EXPECT_EQ(Field(summary, "scene"), 0) << "back on the title: " << summary;
+    const std::vector<std::string> saved = ReadLines("option.ini");
+    ASSERT_GE(saved.size(), 3u);
+    EXPECT_EQ(saved[0], "2 four times\r");
+    EXPECT_EQ(saved[1], "1\r");
+    EXPECT_EQ(saved[2], "music=7\r");
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), std::string("effects=10\r")), 1);
+
+    // Then Up from GAME START to QUIT, which ends the program as Escape does.
+    add(tap(PadUp));
+    add({{0x10, 1}, {0, 100}});
+    summary = Run(PadScript(pad), "--frames 2000");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Field(summary, "scene"), 13) << summary;
+    EXPECT_LT(Field(summary, "passes"), 400);
+}
+
+// A high score made in a play that ends by Escape is in save.dat afterwards; a run that made
+// none leaves the file as it was.
+TEST_F(SceneRuns, EscapeKeepsARisenHighScore) {
+    WriteText("save/save.dat", "0\n0\n");
+    std::string summary = Run(PadScript(GameStart) + "esc\n", "--frames 500");
+    EXPECT_EQ(ReadText("save/save.dat"), "0\n0\n") << "nothing rose: not written";
+
+    const std::string pad =
+        PadScript(Join({GameStart, ToTheBossAndStrike, {{0x10, 200}}})) + "esc\n";
+    summary = Run(pad, "--frames 2000");
+    EXPECT_EQ(status, 0);
+    const int64_t high = Field(summary, "hiScore");
+    ASSERT_GT(high, 0) << summary;
+    EXPECT_EQ(Field(summary, "scene"), 6) << "ended on the stage result: " << summary;
+    // The stage reached is kept by the design's rules: not raised by quitting.
+    EXPECT_EQ(ReadText("save/save.dat"), std::to_string(high) + "\r\n0\r\n");
+}
+
+// Losing the window's focus in Play pauses as the pause key does, once per loss; with the
+// setting off it does not.
+TEST_F(SceneRuns, LosingFocusInPlayPauses) {
+    const std::string pad =
+        PadScript(Join({GameStart, {{PadRight, 30}}})) + "blur*40\n" + PadScript({{0, 10}});
+    const int passes = 1 + 1 + 122 + 30 + 40 + 10;
+    std::string summary = Run(pad, "--frames " + std::to_string(passes) + " --trace t.jsonl");
+    EXPECT_EQ(Field(summary, "scene"), 4) << summary;
+    const std::vector<std::string> trace = ReadLines("t.jsonl");
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(Count(trace, "\"scene\":4,"), 1);
+
+    WriteText("option.ini", "1\n0\nfocus-pause=0\n");
+    summary = Run(pad, "--frames " + std::to_string(passes));
+    EXPECT_EQ(Field(summary, "scene"), 2) << summary;
 }
 
 } // namespace

@@ -17,7 +17,8 @@ std::array<int, 14> glyphs = [] {
     handles.fill(-1);
     return handles;
 }();
-ShellPictures shellPictures = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+ShellPictures shellPictures = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                               -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 int endingPic = -1;
 
@@ -35,7 +36,7 @@ struct SinglePicture {
 };
 
 // Load order after the cockpit and the two strips.
-constexpr std::array<SinglePicture, 24> singlePictures = {{
+constexpr std::array<SinglePicture, 35> singlePictures = {{
     {"media\\st.png", &ShellPictures::st},
     {"media\\score.png", &ShellPictures::scoreLabel},
     {"media\\hi-score.png", &ShellPictures::hiScoreLabel},
@@ -60,6 +61,17 @@ constexpr std::array<SinglePicture, 24> singlePictures = {{
     {"media\\end.png", &ShellPictures::end},
     {"media\\cursor.png", &ShellPictures::cursor},
     {"media\\title.png", &ShellPictures::title},
+    {"media\\options.png", &ShellPictures::options},
+    {"media\\quit.png", &ShellPictures::quit},
+    {"media\\optwindow.png", &ShellPictures::optWindow},
+    {"media\\optdisplay.png", &ShellPictures::optDisplay},
+    {"media\\optmusic.png", &ShellPictures::optMusic},
+    {"media\\opteffects.png", &ShellPictures::optEffects},
+    {"media\\optfocus.png", &ShellPictures::optFocus},
+    {"media\\optback.png", &ShellPictures::optBack},
+    {"media\\optfull.png", &ShellPictures::optFull},
+    {"media\\opton.png", &ShellPictures::optOn},
+    {"media\\optoff.png", &ShellPictures::optOff},
 }};
 
 // Slot 19 has no file.

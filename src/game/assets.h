@@ -67,6 +67,18 @@ struct ShellPictures {
     int end;
     int cursor;
     int title;
+    // The title's OPTIONS and QUIT rows and the options screen.
+    int options;
+    int quit;
+    int optWindow;
+    int optDisplay;
+    int optMusic;
+    int optEffects;
+    int optFocus;
+    int optBack;
+    int optFull;
+    int optOn;
+    int optOff;
 };
 
 extern std::array<int, 33> soundEffect;

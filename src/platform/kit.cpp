@@ -12,7 +12,7 @@ bool started = false;
 bool noRaster = false;
 bool verbose = false;
 const Backend* backend = &headlessBackend;
-WindowSettings windowSettings = {"Grandulo", false, 1.0, false, ScreenWidth, ScreenHeight};
+WindowSettings windowSettings = {"Grandulo", false, 1.0, false, ScreenWidth, ScreenHeight, 0, 0};
 
 } // namespace kit
 
@@ -43,6 +43,24 @@ void SetScreenMode(int width, int height, int, int) {
 
 void SetDoubleSizeDisplay(int on) {
     windowSettings.doubleSize = on != 0;
+}
+
+void SetWindowSize(int width, int height) {
+    windowSettings.width = width > 0 && height > 0 ? width : 0;
+    windowSettings.height = width > 0 && height > 0 ? height : 0;
+}
+
+void ChangeWindowScale(int scale) {
+    if (started) backend->changeWindowScale(scale);
+}
+
+bool WindowState(int* width, int* height, int* fullScreen) {
+    *width = *height = *fullScreen = 0;
+    return started && backend->windowState(width, height, fullScreen);
+}
+
+int WindowHasFocus() {
+    return started ? backend->hasFocus() : 1;
 }
 
 void SetFullScreenResolutionRule(int) {

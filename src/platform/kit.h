@@ -19,12 +19,24 @@ void SetWindowScale(double factor, double factorY);
 void SetScreenMode(int width, int height, int colourBits, int refreshHz);
 void SetDoubleSizeDisplay(int on);
 void SetFullScreenResolutionRule(int rule);
+// Opens the window at this size in pixels instead of the scale's (shrunk to fit the desktop).
+void SetWindowSize(int width, int height);
 // -1 on failure. Seeds the random generator from NowMs().
 int StartKit();
 void SetTransparentColor(int r, int g, int b);
 constexpr int BackBuffer = -2;
 void SetDrawTarget(int target);
 void EndKit();
+
+// ---- The player's settings, any time after StartKit ----
+// Music and sound-effect loudness, 0 (silent) to 10 (as SetSoundVolume set it); heard at once.
+void SetVolumeLevels(int music, int effects);
+// The open window to `scale` (1..4) times its base display, or the whole screen for 0.
+void ChangeWindowScale(int scale);
+// The open window's size in pixels and whether it fills the screen; false without a window.
+bool WindowState(int* width, int* height, int* fullScreen);
+// 0 while the window has lost the keyboard focus, else 1 (headless: the pad script's `blur`).
+int WindowHasFocus();
 
 // ---- Frame loop ----
 // 0 while running, -1 once the window has been closed (or the headless run is over).

@@ -47,6 +47,9 @@ struct Backend {
     int (*escapeDown)();
     int32_t (*readPad)();
     void (*titleChanged)();
+    int (*hasFocus)();
+    void (*changeWindowScale)(int scale);                    // 0: the whole screen
+    bool (*windowState)(int* width, int* height, int* full); // false: no window
 };
 // The headless backend is the kit's default: a program that wants a window picks the SDL
 // backend before StartKit.
@@ -61,6 +64,8 @@ struct WindowSettings {
     bool doubleSize;
     int modeWidth;
     int modeHeight;
+    int width; // SetWindowSize; 0 for the scale's size
+    int height;
 };
 extern WindowSettings windowSettings;
 
@@ -102,6 +107,8 @@ void ResetReports();
 
 // Sound.
 void ResetSounds();
+// A sound's volume (0..255) after the player's music or effects level.
+int LevelledVolume(int volume, bool music);
 // Length in ms and native rate of a WAV or MP3 file, read from its headers; false when the file
 // is neither.
 bool MeasureSound(const char* nativePath, int32_t* lengthMs, int32_t* rate, bool* isMp3);

@@ -15,6 +15,8 @@ const AudioDevice* audio = nullptr;
 namespace {
 
 uint32_t startOrder = 0;
+int musicLevel = 10;
+int effectsLevel = 10;
 
 Sound* FindSound(int handle) {
     if (handle < 0 || handle >= MaxSounds || !sounds[handle].used) return nullptr;
@@ -68,6 +70,10 @@ void FreeSound(Sound& s, int handle) {
 }
 
 } // namespace
+
+int LevelledVolume(int volume, bool music) {
+    return std::clamp(volume, 0, 255) * (music ? musicLevel : effectsLevel) / 10;
+}
 
 int32_t PlayedLength(const Sound& s) {
     if (s.music || s.playRate <= 0 || s.nativeRate <= 0) return s.lengthMs;
@@ -159,6 +165,14 @@ int IsSoundPlaying(int handle) {
         if (VoicePlaying(*s, handle, v)) return 1;
     }
     return 0;
+}
+
+void SetVolumeLevels(int music, int effects) {
+    musicLevel = std::clamp(music, 0, 10);
+    effectsLevel = std::clamp(effects, 0, 10);
+    if (audio == nullptr) return;
+    for (int handle = 0; handle < MaxSounds; ++handle)
+        if (sounds[handle].used) audio->volume(handle);
 }
 
 void SetSoundVolume(int volume, int handle) {

@@ -13,6 +13,7 @@
 #include "player/player.h"
 #include "shell/files.h"
 #include "shell/input.h"
+#include "shell/options.h"
 #include "shell/replay.h"
 #include "shell/runner.h"
 #include "shell/scenes.h"
@@ -29,8 +30,6 @@ void SetPassObserver(void (*observer)()) {
 }
 
 namespace {
-
-constexpr int OptionLineSize = 100;
 
 // KeyConfig is driven from the loop: the step's answer moves the prompt on or ends the scene.
 void KeyConfigScene() {
@@ -122,22 +121,22 @@ DisplaySettings DisplaySettingsFromLines(const char* line1, const char* line2) {
 }
 
 DisplaySettings ReadDisplaySettings() {
-    char line1[OptionLineSize];
-    char line2[OptionLineSize];
-    bool has1 = false;
-    bool has2 = false;
-    int file = OpenDataFile("option.ini");
-    if (file != 0) {
-        has1 = ReadTextLine(line1, OptionLineSize, file) != -1;
-        has2 = has1 && ReadTextLine(line2, OptionLineSize, file) != -1;
-        CloseDataFile(file);
-    }
-    return DisplaySettingsFromLines(has1 ? line1 : nullptr, has2 ? line2 : nullptr);
+    ReadOptionsFile();
+    const PlayerOptions& o = playerOptions;
+    DisplaySettings s =
+        DisplaySettingsFromLines(o.hasLine1 ? o.line1 : nullptr, o.hasLine2 ? o.line2 : nullptr);
+    s.windowWidth = o.windowWidth;
+    s.windowHeight = o.windowHeight;
+    return s;
 }
 
 void ApplyDisplaySettings(const DisplaySettings& settings) {
     if (settings.windowed) SetWindowedMode(1);
     if (settings.windowScale > 0.0) SetWindowScale(settings.windowScale, -1.0);
+    // The window comes back at the size it was closed at.
+    if (settings.windowed && settings.windowWidth > 0 && settings.windowHeight > 0) {
+        SetWindowSize(settings.windowWidth, settings.windowHeight);
+    }
     SetScreenMode(settings.screenWidth, settings.screenHeight, settings.colourBits, 60);
     if (settings.doubleSize) SetDoubleSizeDisplay(1);
 }
@@ -196,6 +195,7 @@ int GameMain(int argc, char** argv) {
         return -1;
     }
     SetTransparentColor(255, 0, 255);
+    ApplyPlayerOptions();
     // A replay that cannot be played is refused at once, before anything else is loaded.
     if (!replayPathFits) {
         return EndAfterFailure("grandulo: cannot play the replay: its path is too long",
@@ -224,6 +224,9 @@ int GameMain(int argc, char** argv) {
     SetDrawTarget(BackBuffer);
 
     RunMainLoop();
+    // Escape, the window closed and QUIT lose nothing: a risen high score and the window.
+    SaveRisenHighScore();
+    RememberWindow();
 
     CloseTrace();
     if (options.headless) PrintSummary(stdout);

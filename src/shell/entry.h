@@ -31,10 +31,13 @@ struct DisplaySettings {
     int screenHeight;
     int colourBits;
     bool doubleSize; // SetDoubleSizeDisplay(1)
+    // The window as it was last closed (our own line of option.ini); 0 for none.
+    int32_t windowWidth;
+    int32_t windowHeight;
 };
 // From the two lines of option.ini; nullptr for a line that is not there.
 DisplaySettings DisplaySettingsFromLines(const char* line1, const char* line2);
-// Reads "option.ini" in the player's folder (never written by the game).
+// Reads "option.ini" in the player's folder into playerOptions and says what it means.
 DisplaySettings ReadDisplaySettings();
 // The kit calls, in order; before StartKit.
 void ApplyDisplaySettings(const DisplaySettings& settings);

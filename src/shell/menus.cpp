@@ -2,15 +2,19 @@
 // its state in menuPhase, menuCursor and sceneTimer.
 #include "shell/menus.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "game/actions.h"
 #include "game/assets.h"
 #include "game/game_state.h"
 #include "platform/kit.h"
+#include "shell/options.h"
 
 namespace {
 
+constexpr int GlyphTimes = 10;
 constexpr int GlyphColon = 12;
 
 bool Pressed(int32_t action) {
@@ -101,16 +105,24 @@ bool Waited30() {
 
 } // namespace
 
+int TitleDesignRows() {
+    if (game.progress >= 7) return 4;
+    if (game.progress >= 1) return 3;
+    return 2;
+}
+
 int TitleMenu() {
     DrawImage(0, 0, shellPictures.title, 1);
-    int32_t lastRow = 1;
-    if (game.progress >= 1) lastRow = 2;
-    if (game.progress >= 7) lastRow = 3;
-    DrawPanel(96, 120, 224, 128 + 16 * lastRow + 16);
+    int32_t keyRow = TitleDesignRows() - 1;
+    // OPTIONS and QUIT follow KEY CONFIG, so the design's rows keep their numbers.
+    const int32_t lastRow = keyRow + 2;
+    DrawPanel(96, 120, 224, 128 + 16 * lastRow + 12);
     DrawImage(120, 128, shellPictures.gameStart, 1);
     if (game.progress >= 1) DrawImage(120, 144, shellPictures.practice, 1);
     if (game.progress >= 7) DrawImage(120, 160, shellPictures.bossRush, 1);
-    DrawImage(120, 128 + 16 * lastRow, shellPictures.keyConfig, 1);
+    DrawImage(120, 128 + 16 * keyRow, shellPictures.keyConfig, 1);
+    DrawImage(120, 128 + 16 * (keyRow + 1), shellPictures.options, 1);
+    DrawImage(120, 128 + 16 * (keyRow + 2), shellPictures.quit, 1);
 
     if (game.menuPhase == 0) {
         if (Pressed(ActionUp)) CursorUpWraps(lastRow);
@@ -124,6 +136,117 @@ int TitleMenu() {
     }
     DrawBlinkingCursor(104, 128);
     return CountToChoice(60);
+}
+
+namespace {
+
+enum OptionRow { RowWindow, RowDisplay, RowMusic, RowEffects, RowFocus, RowBack, OptionRows };
+constexpr int OptionsTop = 104; // first row
+constexpr int OptionsLabelX = 72;
+constexpr int OptionsValueX = 200;
+constexpr int MusicPreviewSlot = 3;
+
+void DrawOnOff(int y, bool on) {
+    DrawImage(OptionsValueX, y, on ? shellPictures.optOn : shellPictures.optOff, 1);
+}
+
+// A level 0..10: its number (no leading zero) and a gauge of ten cells.
+void DrawLevel(int y, int32_t level) {
+    if (level >= 10) {
+        DrawGlyph(OptionsValueX, y, level / 10);
+        DrawGlyph(OptionsValueX + 8, y, level % 10);
+    } else {
+        DrawGlyph(OptionsValueX + 8, y, level);
+    }
+    for (int i = 0; i < MaxVolumeLevel; ++i) {
+        DrawImage(OptionsValueX + 24 + 4 * i, y, lifeCells[i < level ? 0 : 1], 1);
+    }
+}
+
+void DrawOptions() {
+    const PlayerOptions& o = playerOptions;
+    DrawImage(0, 0, shellPictures.title, 1);
+    DrawPanel(48, OptionsTop - 26, 272, OptionsTop + 16 * OptionRows + 2);
+    DrawImage(132, OptionsTop - 20, shellPictures.options, 1);
+    constexpr std::array<int ShellPictures::*, OptionRows> labels = {
+        &ShellPictures::optWindow,  &ShellPictures::optDisplay, &ShellPictures::optMusic,
+        &ShellPictures::optEffects, &ShellPictures::optFocus,   &ShellPictures::optBack};
+    for (int row = 0; row < OptionRows; ++row) {
+        DrawImage(OptionsLabelX, OptionsTop + 16 * row, shellPictures.*labels[row], 1);
+    }
+    const int32_t window = WindowChoiceOf(o, ScreenWidth);
+    if (window == WindowChoiceFullScreen) {
+        DrawImage(OptionsValueX, OptionsTop, shellPictures.optFull, 1);
+    } else {
+        DrawGlyph(OptionsValueX, OptionsTop, GlyphTimes);
+        DrawGlyph(OptionsValueX + 8, OptionsTop, window);
+    }
+    DrawOnOff(OptionsTop + 16 * RowDisplay, DoubledDisplayOption(o));
+    DrawLevel(OptionsTop + 16 * RowMusic, o.musicVolume);
+    DrawLevel(OptionsTop + 16 * RowEffects, o.effectsVolume);
+    DrawOnOff(OptionsTop + 16 * RowFocus, o.pauseOnFocusLoss);
+}
+
+// Left (-1) or Right (+1) on a row: the setting changes and is applied at once.
+void ChangeOption(int row, int step) {
+    PlayerOptions& o = playerOptions;
+    switch (row) {
+    case RowWindow: {
+        // x1, x2, x3, x4, full screen, round again.
+        int32_t choice = WindowChoiceOf(o, ScreenWidth);
+        if (choice == WindowChoiceFullScreen) choice = MaxWindowScale + 1;
+        choice += step;
+        if (choice < 1) choice = MaxWindowScale + 1;
+        if (choice > MaxWindowScale + 1) choice = 1;
+        if (choice == MaxWindowScale + 1) choice = WindowChoiceFullScreen;
+        SetWindowChoiceOption(o, choice, ScreenWidth, ScreenHeight);
+        ChangeWindowScale(choice);
+        break;
+    }
+    case RowDisplay: SetDoubledDisplayOption(o, !DoubledDisplayOption(o)); break;
+    case RowMusic:
+        o.musicVolume = std::clamp(o.musicVolume + step, 0, MaxVolumeLevel);
+        // Heard at once: a tune plays while the music volume is being set.
+        if (IsSoundPlaying(musicSlot[MusicPreviewSlot]) == 0) PlayMusic(MusicPreviewSlot, 1);
+        break;
+    case RowEffects: o.effectsVolume = std::clamp(o.effectsVolume + step, 0, MaxVolumeLevel); break;
+    case RowFocus: o.pauseOnFocusLoss = !o.pauseOnFocusLoss; break;
+    default: return;
+    }
+    SetVolumeLevels(o.musicVolume, o.effectsVolume);
+    PlaySound(SndOn01); // at the new effects volume
+}
+
+} // namespace
+
+int OptionsMenu() {
+    DrawOptions();
+    if (game.menuPhase == 0) {
+        if (Pressed(ActionUp)) CursorUpWraps(RowBack);
+        if (Pressed(ActionDown)) CursorDownWraps(RowBack);
+        if (Pressed(ActionLeft)) ChangeOption(game.menuCursor, -1);
+        if (Pressed(ActionRight)) ChangeOption(game.menuCursor, 1);
+        DrawCursor(OptionsLabelX - 16, OptionsTop);
+        if (Pressed(ActionAttack)) {
+            if (game.menuCursor == RowBack) {
+                PlaySound(SndHitS09);
+                game.menuPhase = 1;
+            } else {
+                ChangeOption(game.menuCursor, 1);
+            }
+        }
+        // Jump leaves at once, as it cancels the practice menu.
+        if (Pressed(ActionJump)) {
+            PlaySound(SndSwing13);
+            StopAllMusic();
+            return Deliver(1);
+        }
+        return 0;
+    }
+    DrawBlinkingCursor(OptionsLabelX - 16, OptionsTop);
+    const int done = CountToChoice(30);
+    if (done != 0) StopAllMusic();
+    return done == 0 ? 0 : 1;
 }
 
 int PracticeMenu() {

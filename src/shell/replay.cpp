@@ -58,7 +58,13 @@ bool Refuse(const char* format, int64_t a = 0, int64_t b = 0) {
 
 } // namespace
 
+namespace {
+// The high score save.dat holds as far as this run knows: read at start-up, then written.
+int32_t savedHiScore = 0;
+} // namespace
+
 bool ReadSaveData() {
+    savedHiScore = 0;
     const int file = OpenDataFile("save\\save.dat");
     if (file == 0) return false;
     char line[100];
@@ -68,6 +74,7 @@ bool ReadSaveData() {
     game.progress = ReadTextLine(line, sizeof line, file) == 0 ? LeadingInt(line) : 0;
     game.progress = std::clamp(game.progress, 0, MaxProgress);
     CloseDataFile(file);
+    savedHiScore = hiScore;
     return true;
 }
 
@@ -75,7 +82,13 @@ void WriteSaveData() {
     // Text lines end in CR LF, as the data-file reader expects them.
     char text[32];
     const int length = std::snprintf(text, sizeof text, "%d\r\n%d\r\n", hiScore, game.progress);
-    WriteFileSafely("save\\save.dat", text, static_cast<size_t>(length));
+    if (WriteFileSafely("save\\save.dat", text, static_cast<size_t>(length))) {
+        savedHiScore = hiScore;
+    }
+}
+
+void SaveRisenHighScore() {
+    if (hiScore > savedHiScore) WriteSaveData();
 }
 
 bool WriteReplay() {

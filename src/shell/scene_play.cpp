@@ -12,6 +12,7 @@
 #include "player/player.h"
 #include "shell/input.h"
 #include "shell/menus.h"
+#include "shell/options.h"
 #include "shell/replay.h"
 #include "shell/scenes.h"
 #include "world/camera.h"
@@ -74,6 +75,21 @@ ClearOutcome AdvanceStageClear() {
     game.sceneTimer = 0;
     Scene = SceneId::StageResult;
     return ClearOutcome::SceneSet;
+}
+
+// Losing the window's focus pauses the play once, as the pause key does; it pauses again only
+// after the focus has come back and gone again. A pause never changes a replay, so a playback
+// pauses the same way (the replay viewer's own pause belongs here once there is one).
+bool focusPauseArmed = true;
+
+bool FocusPauseDue() {
+    if (WindowHasFocus() != 0) {
+        focusPauseArmed = true;
+        return false;
+    }
+    if (!playerOptions.pauseOnFocusLoss || !focusPauseArmed) return false;
+    focusPauseArmed = false;
+    return true;
 }
 
 // 1. Every pool moves, seeing the camera of the previous frame.
@@ -159,7 +175,7 @@ void ChooseNextScene() {
 
     // A frame that has left the play (area change, stage result) does not pause as well: the
     // Play frame after the pause would be one that a playback without it never plays.
-    if (Scene == SceneId::Play && (input.pressed & ActionPause) != 0) {
+    if (Scene == SceneId::Play && ((input.pressed & ActionPause) != 0 || FocusPauseDue())) {
         PlaySound(SndBell03);
         StopAllMusic();
         Scene = SceneId::Pause;

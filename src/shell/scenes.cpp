@@ -12,12 +12,22 @@
 #include "player/player.h"
 #include "shell/input.h"
 #include "shell/menus.h"
+#include "shell/options.h"
 #include "shell/replay.h"
 #include "world/camera.h"
 #include "world/map.h"
 #include "world/placed.h"
 
 float shakeOffset;
+
+namespace {
+// The title shows the options screen instead of its menu.
+bool optionsOpen = false;
+} // namespace
+
+bool TitleOptionsOpen() {
+    return optionsOpen;
+}
 
 float ComputeShakeOffset(int32_t timer) {
     if (timer <= 0) return 0.0f;
@@ -102,8 +112,25 @@ void UpdateTitle() {
     }
 
     MapInput();
+    if (optionsOpen) {
+        if (OptionsMenu() == 0) return;
+        optionsOpen = false;
+        WriteOptionsFile();
+        return;
+    }
     const int row = TitleMenu();
     if (row == 0) return;
+
+    // OPTIONS and QUIT come after the design's rows, whatever their number.
+    const int designRows = TitleDesignRows();
+    if (row == designRows + 1) {
+        optionsOpen = true;
+        return;
+    }
+    if (row == designRows + 2) {
+        Scene = SceneId::Quit;
+        return;
+    }
 
     enum { GameStart, Practice, BossRush, KeyConfig } choice;
     if (game.progress >= 7) {

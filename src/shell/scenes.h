@@ -19,6 +19,8 @@ void ResetAreaStart();
 int32_t NextArea(int32_t exitKind, int32_t area);
 
 void UpdateTitle();
+// True while the title shows the options screen (its OPTIONS row was chosen).
+bool TitleOptionsOpen();
 void UpdateStageIntro();
 void UpdatePlay();
 void UpdateMiss();

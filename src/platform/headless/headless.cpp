@@ -28,6 +28,7 @@ struct PadRun {
     int64_t count;
     int32_t bits;
     bool escape;
+    bool blur; // the window has lost the focus on these passes
 };
 
 std::vector<PadRun> padRuns;
@@ -94,9 +95,10 @@ bool ParsePadLine(const std::string& line, PadRun* run) {
     std::string lower = value;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     run->escape = lower == "esc";
+    run->blur = lower == "blur";
     // The Escape key also shows in the pad bits, as on the keyboard.
     run->bits = run->escape ? 0x1000 : 0;
-    return run->escape || ParseHex(value, &run->bits);
+    return run->escape || run->blur || ParseHex(value, &run->bits);
 }
 
 bool LoadPadScript(const char* path) {
@@ -118,7 +120,8 @@ bool LoadPadScript(const char* path) {
         PadRun run{};
         if (!ParsePadLine(line, &run)) {
             std::fprintf(
-                stderr, "grandulo: %s line %lld: expected a hex number or esc, optionally *COUNT\n",
+                stderr,
+                "grandulo: %s line %lld: expected a hex number, esc or blur, optionally *COUNT\n",
                 path, static_cast<long long>(number));
             padRuns.clear();
             return false;
@@ -213,6 +216,17 @@ int32_t Pad() {
 
 void TitleChanged() {}
 
+int HasFocus() {
+    const PadRun* run = FindRun(passes);
+    return run != nullptr && run->blur ? 0 : 1;
+}
+
+// No window to change or measure.
+void ChangeWindowScale(int) {}
+bool WindowState(int*, int*, int*) {
+    return false;
+}
+
 } // namespace
 
 extern const Backend headlessBackend = {
@@ -229,6 +243,9 @@ extern const Backend headlessBackend = {
     .escapeDown = EscapeDown,
     .readPad = Pad,
     .titleChanged = TitleChanged,
+    .hasFocus = HasFocus,
+    .changeWindowScale = ChangeWindowScale,
+    .windowState = WindowState,
 };
 
 } // namespace kit

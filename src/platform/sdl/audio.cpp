@@ -38,6 +38,11 @@ int MixerVolume(int volume) {
     return static_cast<int>(std::lround(gain * MIX_MAX_VOLUME));
 }
 
+// A handle's loudness in the mixer: its own volume, then the player's music or effects level.
+int Gain(const Sound& s) {
+    return MixerVolume(LevelledVolume(s.volume, s.music));
+}
+
 Mix_Chunk* PlayedChunk(Samples& m) {
     return m.pitched != nullptr ? m.pitched : m.chunk;
 }
@@ -93,7 +98,7 @@ void Start(int handle, Voice& v) {
     int loops = v.loop ? -1 : 0;
     if (s.music) {
         if (currentMusic >= 0 && currentMusic != handle) StopSound(currentMusic);
-        Mix_VolumeMusic(MixerVolume(s.volume));
+        Mix_VolumeMusic(Gain(s));
         if (Mix_FadeInMusicPos(m.stream, loops, 0, v.offsetMs / 1000.0) == 0) currentMusic = handle;
         return;
     }
@@ -117,9 +122,9 @@ void Start(int handle, Voice& v) {
 void Volume(int handle) {
     const Sound& s = sounds[handle];
     Samples& m = samples[handle];
-    if (m.chunk != nullptr) Mix_VolumeChunk(m.chunk, MixerVolume(s.volume));
-    if (m.pitched != nullptr) Mix_VolumeChunk(m.pitched, MixerVolume(s.volume));
-    if (s.music && currentMusic == handle) Mix_VolumeMusic(MixerVolume(s.volume));
+    if (m.chunk != nullptr) Mix_VolumeChunk(m.chunk, Gain(s));
+    if (m.pitched != nullptr) Mix_VolumeChunk(m.pitched, Gain(s));
+    if (s.music && currentMusic == handle) Mix_VolumeMusic(Gain(s));
 }
 
 // Resamples the chunk once so that it plays at playRate / nativeRate speed.
@@ -152,7 +157,7 @@ void Repitch(int handle) {
     }
     m.pitchedBuffer = cvt.buf;
     m.pitched = Mix_QuickLoad_RAW(cvt.buf, static_cast<Uint32>(cvt.len_cvt));
-    if (m.pitched != nullptr) Mix_VolumeChunk(m.pitched, MixerVolume(s.volume));
+    if (m.pitched != nullptr) Mix_VolumeChunk(m.pitched, Gain(s));
 }
 
 const AudioDevice mixer = {

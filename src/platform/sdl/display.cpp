@@ -16,14 +16,27 @@ namespace kit {
 namespace {
 
 bool windowClosed = false;
+bool focused = true;
 SDL_Window* window = nullptr;
 
 // The largest window that fits the usable desktop: the requested scale, lowered in whole
-// steps, never below 1x the base display.
+// steps, never below 1x the base display. A remembered size is taken as it is, within the
+// desktop.
 void WindowSize(int baseWidth, int baseHeight, int* width, int* height) {
     double scale = windowSettings.scale > 0 ? windowSettings.scale : 1.0;
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    const bool knowDesktop =
+        SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    if (windowSettings.width > 0 && windowSettings.height > 0) {
+        *width = windowSettings.width;
+        *height = windowSettings.height;
+        if (knowDesktop) {
+            *width = std::clamp(*width, ScreenWidth, std::max(ScreenWidth, usable.w));
+            *height = std::clamp(*height, ScreenHeight, std::max(ScreenHeight, usable.h));
+        }
+        return;
+    }
+    if (knowDesktop) {
         while (scale > 1.0 && (baseWidth * scale > usable.w || baseHeight * scale > usable.h)) {
             scale = std::max(1.0, scale - 1.0);
         }
@@ -53,14 +66,11 @@ bool OpenWindow() {
                         SDL_WINDOW_ALLOW_HIGHDPI,
                         large ? ScreenWidth * 2 : ScreenWidth,
                         large ? ScreenHeight * 2 : ScreenHeight};
-    recipe.width = recipe.baseWidth;
-    recipe.height = recipe.baseHeight;
-    if (ws.windowed) {
-        recipe.flags |= SDL_WINDOW_RESIZABLE; // the picture keeps its shape, letterboxed
-        WindowSize(recipe.baseWidth, recipe.baseHeight, &recipe.width, &recipe.height);
-    } else {
-        recipe.flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    }
+    // Resizable, the picture keeps its shape, letterboxed; leaving full screen comes back to
+    // the size a window would have had.
+    recipe.flags |= SDL_WINDOW_RESIZABLE;
+    WindowSize(recipe.baseWidth, recipe.baseHeight, &recipe.width, &recipe.height);
+    if (!ws.windowed) recipe.flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const char* how = "";
     char why[256];
     window = OpenPresentation(recipe, &how, why, sizeof why);
@@ -92,6 +102,35 @@ void ToggleFullScreen() {
         return;
     }
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+}
+
+// The options screen's window choice: whole steps of the 320 x 240 picture (lowered until it
+// fits the desktop), or the whole screen.
+void ChangeScale(int scale) {
+    if (window == nullptr) return;
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (scale <= 0) {
+        if (!full) ToggleFullScreen();
+        return;
+    }
+    if (full) ToggleFullScreen();
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        while (scale > 1 && (ScreenWidth * scale > usable.w || ScreenHeight * scale > usable.h))
+            --scale;
+    }
+    SDL_SetWindowSize(window, ScreenWidth * scale, ScreenHeight * scale);
+}
+
+bool State(int* width, int* height, int* full) {
+    if (window == nullptr) return false;
+    SDL_GetWindowSize(window, width, height);
+    *full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0 ? 1 : 0;
+    return true;
+}
+
+int HasFocus() {
+    return focused ? 1 : 0;
 }
 
 // The window title says for a while what a key just did.
@@ -168,6 +207,10 @@ bool PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         if (event.type == SDL_QUIT) windowClosed = true;
+        if (event.type == SDL_WINDOWEVENT) {
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused = false;
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused = true;
+        }
         PresentationEvent(event);
         if (event.type == SDL_KEYDOWN) WindowKey(event.key);
         if (event.type == SDL_KEYDOWN && event.key.repeat == 0) pressed = true;
@@ -181,6 +224,7 @@ bool PumpEvents() {
 
 int Start() {
     windowClosed = false;
+    focused = true;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "grandulo: cannot start SDL: %s\n", SDL_GetError());
         return -1;
@@ -272,6 +316,9 @@ const Backend sdlBackend = {
     .escapeDown = EscapeDown,
     .readPad = SdlPad,
     .titleChanged = TitleChanged,
+    .hasFocus = HasFocus,
+    .changeWindowScale = ChangeScale,
+    .windowState = State,
 };
 
 } // namespace
