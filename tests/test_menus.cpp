@@ -92,7 +92,9 @@ TEST_F(Menus, TitleShowsTheRowsThatProgressAllowsAndTheCursorWrapsOverThem) {
         EXPECT_EQ(Frame(TitleMenu), 0);
         EXPECT_EQ(TitleDesignRows(), c.lastRow - 1);
         for (int row = 0; row < 6; ++row) {
-            if (c.rows[row] != 0) EXPECT_EQ(Pixel(121, 129 + 16 * row), c.rows[row]) << row;
+            if (c.rows[row] != 0) {
+                EXPECT_EQ(Pixel(121, 129 + 16 * row), c.rows[row]) << row;
+            }
         }
         EXPECT_TRUE(CursorAt(104, 128));
 
