@@ -81,12 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fuzz::WriteFile(path, map);
     Scene = SceneId::StageIntro;
-    while (ProcessWindowMessages() == 0) {
-        ClearScreen();
-        RunScene();
-        if (Scene == SceneId::Quit) break;
-        PresentFrame();
-    }
+    while (RunLoopPass() == LoopPass::Continue) {}
     std::remove(path);
     return 0;
 }

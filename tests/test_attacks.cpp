@@ -8,6 +8,7 @@
 #include "combat_support.h"
 #include "game/actions.h"
 #include "game/pools.h"
+#include "shell/entry.h"
 #include "shell/scenes.h"
 
 using testsupport::Pixel;
@@ -622,10 +623,8 @@ class PlayRun : public World {
     void Play(int32_t pad) {
         HeadlessConfig config = testsupport::PadConfig(testsupport::PadScript({pad}));
         ASSERT_TRUE(UseHeadless(config));
-        ProcessWindowMessages(); // starts the loop pass whose pad line is the first
-        ClearScreen();
-        UpdatePlay();
-        PresentFrame();
+        ASSERT_EQ(Scene, SceneId::Play);
+        RunLoopPass(); // the pass reads the script's first line
         ++frames_;
     }
     // Plays until `done` or `limit` frames; `pad` chooses each frame's bits.

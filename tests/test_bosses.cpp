@@ -722,8 +722,9 @@ TEST_F(BossArena, FinalSecondFormSpinsThroughFiveJumps) {
 //   autoplay --game tests/fixtures/bosses/game --stage N --out tests/fixtures/bosses/sN.rep
 // (stage 4 with --hold 10 and stage 6 with --beam 8: those wins come late enough for the golem
 // to rise again and for the first form to finish a whole cycle).
-// s1..s3, breach4.rep and rush.rep come from tests/fixtures/bosses/tools/bossplay.cpp (build
-// line in its header), from the fixture game folder with media, sound, music and save added:
+// s1..s3, breach4.rep and rush.rep come from tests/fixtures/bosses/tools/bossplay.cpp (built
+// beside autoplay, build/tools/autoplay/bossplay), from the fixture game folder with media,
+// sound, music and save added:
 //   bossplay --game G --prefix sN.rep --calm F --beam 16 --out sN.rep  (F = 560, 1400, 1800)
 //   bossplay --game G --prefix s4.rep --breach --beam 24 --hold 4 --out breach4.rep
 //   bossplay --game G --mode 7 --seed 1 --beam 48 --hold 4 --out rush.rep

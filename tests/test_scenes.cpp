@@ -78,12 +78,9 @@ class Scenes : public ::testing::Test {
         return slots;
     }
 
-    // One loop pass of a scene: the pad script moves on by one line.
-    static void Pass(void (*handler)()) {
-        ProcessWindowMessages();
-        ClearScreen();
-        handler();
-    }
+    // One loop pass of the program, running the handler of the scene set: the pad script
+    // moves on by one line.
+    static void Pass() { RunLoopPass(); }
 
     TempFolder folder;
 };
@@ -198,7 +195,7 @@ TEST_F(Scenes, PlayFrameAdvancesClocksAndRecordsInputWithoutPause) {
     Scene = SceneId::Play;
     game.replayFrame = 7;
     game.frameCounter = 100;
-    Pass(UpdatePlay);
+    Pass();
     EXPECT_EQ(ReplayBuffer[7], ActionAttack);
     EXPECT_EQ(Scene, SceneId::Pause) << "Pause pressed";
     EXPECT_EQ(game.areaFrames, 1u);
@@ -208,7 +205,7 @@ TEST_F(Scenes, PlayFrameAdvancesClocksAndRecordsInputWithoutPause) {
 
     Scene = SceneId::Play;
     game.clocksStopped = 1;
-    Pass(UpdatePlay);
+    Pass();
     EXPECT_EQ(ReplayBuffer[8], ActionRight);
     EXPECT_EQ(Scene, SceneId::Play);
     EXPECT_EQ(game.areaFrames, 1u);
@@ -218,7 +215,7 @@ TEST_F(Scenes, PlayFrameAdvancesClocksAndRecordsInputWithoutPause) {
 
     // Past the buffer the play goes on unrecorded.
     game.replayFrame = ReplayCapacity;
-    Pass(UpdatePlay);
+    Pass();
     EXPECT_EQ(game.replayFrame, ReplayCapacity + 1);
 }
 
@@ -248,8 +245,7 @@ TEST_F(Scenes, NewlyPressedComparesWithThePreviousPlayFrame) {
         pad.push_back(c.onResume | 0x80);
         UsePad(pad);
         for (size_t pass = 0; pass < pad.size(); ++pass) {
-            ProcessWindowMessages();
-            RunScene();
+            RunLoopPass();
             if (pass + 2 < pad.size()) continue;
             EXPECT_EQ(Scene, SceneId::Play) << pass;
         }
@@ -431,7 +427,7 @@ TEST_F(Scenes, APauseOnTheFrameThatLeavesThePlayIsNotTaken) {
     UsePad(pad);
     int frames = 0;
     while (Scene == SceneId::Play && frames < 200) {
-        Pass(UpdatePlay);
+        Pass();
         ++frames;
     }
     EXPECT_EQ(frames, 121);
@@ -442,7 +438,7 @@ TEST_F(Scenes, APauseOnTheFrameThatLeavesThePlayIsNotTaken) {
     Scene = SceneId::Play;
     player.x = 40 * 16 - 18; // two pixels from the exit
     UsePad({PadRight | 0x80});
-    Pass(UpdatePlay);
+    Pass();
     EXPECT_EQ(Scene, SceneId::AreaExit);
 }
 
@@ -474,7 +470,7 @@ TEST_F(Scenes, APauseFreezesTheStage) {
     Scene = SceneId::Pause;
     DrawWorld(player, game.frameCounter, 0.0f); // the camera as the last Play frame left it
     const uint64_t before = StateHash();
-    for (int f = 0; f < 40; ++f) Pass(UpdatePause);
+    for (int f = 0; f < 40; ++f) Pass();
     EXPECT_EQ(StateHash(), before);
     EXPECT_EQ(guard.blink, 25);
     EXPECT_EQ(explosions[0].burst, 8);
@@ -504,9 +500,8 @@ TEST_F(Scenes, PausingInTheClearWaitKeepsItsCount) {
         UsePad(pad);
         int playFrames = 0;
         for (int pass = 0; pass < 400 && Scene != SceneId::StageResult; ++pass) {
-            ProcessWindowMessages();
             if (Scene == SceneId::Play) ++playFrames;
-            RunScene();
+            RunLoopPass();
         }
         EXPECT_EQ(Scene, SceneId::StageResult);
         EXPECT_EQ(playFrames, 121);
@@ -841,7 +836,7 @@ TEST_F(Scenes, PracticeChoiceStartsThatStageAndCancelReturnsToTheTitle) {
     game.menuPhase = 0;
     game.menuCursor = 2;
     UsePad({0x20});
-    Pass(UpdatePracticeSelect);
+    Pass();
     EXPECT_EQ(Scene, SceneId::Title);
     EXPECT_EQ(game.menuCursor, 0);
 }

@@ -47,21 +47,15 @@
 #include "world/collision.h"
 #include "world/map.h"
 
+#include "search.h"
+
 namespace {
 
-int64_t framesRun = 0;
-
-// One loop pass of the game, as the frame loop runs it. A Play frame takes `pad` (action bits).
-void Pass(uint8_t pad) {
-    ProcessWindowMessages();
-    ClearScreen();
-    if (Scene == SceneId::Play && game.replayFrame < ReplayCapacity) {
-        ReplayBuffer[game.replayFrame] = pad;
-    }
-    RunScene();
-    PresentFrame();
-    ++framesRun;
-}
+using search::Arena;
+using search::framesRun;
+using search::Node;
+using search::Pass;
+using search::WriteReplayFile;
 
 // Action bits of the game (input.h): Left 1, Right 2, Up 4, Down 8, Attack 16, Jump 32, Shoot 64.
 constexpr std::array<uint8_t, 14> actions = {
@@ -89,31 +83,6 @@ int ModeOf(const Options& o) {
     default: return o.stage == 1 ? 0 : o.stage;
     }
 }
-
-// Snapshots are big (the tile map alone is 120 KB): a fixed arena, reused through a free list.
-struct Arena {
-    std::vector<GameSnapshot> slots;
-    std::vector<int> free;
-    explicit Arena(size_t count) : slots(count) {
-        for (size_t i = count; i > 0; --i) free.push_back(static_cast<int>(i - 1));
-    }
-    int Take() {
-        if (free.empty()) return -1;
-        int i = free.back();
-        free.pop_back();
-        return i;
-    }
-    void Give(int i) {
-        if (i >= 0) free.push_back(i);
-    }
-};
-
-struct Node {
-    int state = -1;
-    std::vector<uint8_t> inputs; // one byte per Play frame of this stage so far
-    double score = 0;
-    bool done = false;
-};
 
 // One leg of the run: the way to a stage's arena, or the fight there (searched until the
 // stage's result or, in a boss rush, the next arena).
@@ -398,49 +367,6 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     return !o.out.empty() && o.stage >= 1 && o.stage <= 6 && o.seed <= 10000;
 }
 
-// The replay file exactly as the game writes it: mode, seed, frame count, then one byte a frame.
-bool WriteReplayFile(const std::string& path, int mode, uint32_t seed,
-                     const std::vector<uint8_t>& inputs) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    std::fprintf(f, "%d\n%d\n%lu\n", mode, static_cast<int>(seed),
-                 static_cast<unsigned long>(inputs.size()));
-    bool ok = inputs.empty() || std::fwrite(inputs.data(), 1, inputs.size(), f) == inputs.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-// `padPath`: the live pad, read by the menus and result screens (a playback's Play frames
-// read the recording).
-void WriteText(const std::string& path, const char* text) {
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fputs(text, f);
-        std::fclose(f);
-    }
-}
-
-bool StartGame(const char* padPath) {
-    HeadlessConfig config;
-    config.noRaster = true;
-    config.frames = 1LL << 40;
-    config.padPath = padPath;
-    if (!UseHeadless(config)) return false;
-    SetWindowTitle("Grandulo");
-    SetKitLogging(0);
-    if (StartKit() == -1) return false;
-    SetTransparentColor(255, 0, 255);
-    LoadHeroPictures();
-    PlayerReset(player);
-    LoadShellPictures();
-    ReadKeyConfig();
-    if (!LoadTypeTables() || LoadWorldPictures() == 0 || !LoadEffects() || LoadSoundEffects() == 0)
-        return false;
-    LoadMusicSlot(2, "music\\tw067.mp3");
-    LoadMusicSlot(4, "music\\st013.mp3");
-    LoadMusicSlot(3, "music\\tw044.mp3");
-    SetDrawTarget(BackBuffer);
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -450,11 +376,7 @@ int main(int argc, char** argv) {
                              "[--side | --whole | --rush] [--beam B] [--hold K] --out FILE.rep\n");
         return 2;
     }
-    std::string out = o.out;
-    if (out[0] != '/') {
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd) != nullptr) out = std::string(cwd) + "/" + out;
-    }
+    const std::string out = search::Absolute(o.out);
     if (chdir(o.gameDir.c_str()) != 0) {
         std::fprintf(stderr, "autoplay: no game folder %s\n", o.gameDir.c_str());
         return 1;
@@ -465,8 +387,8 @@ int main(int argc, char** argv) {
     // one game folder.
     const std::string stem = "autoplay-" + std::to_string(getpid());
     const std::string padFile = stem + ".pad";
-    WriteText(padFile, "10*999999999999\n");
-    const bool started = StartGame(padFile.c_str());
+    search::WriteText(padFile, "10*999999999999\n");
+    const bool started = search::StartGame(padFile.c_str());
     std::remove(padFile.c_str());
     if (!started) {
         std::fprintf(stderr, "autoplay: the game did not start in %s\n", o.gameDir.c_str());
@@ -476,19 +398,8 @@ int main(int argc, char** argv) {
 
     // Start the run through the title's replay path, with our mode and seed.
     const int mode = ModeOf(o);
-    const std::string seedFile = stem + ".rep";
-    if (!WriteReplayFile(seedFile, mode, o.seed, std::vector<uint8_t>(ReplayCapacity - 1, 0))) {
-        std::fprintf(stderr, "autoplay: cannot write %s in %s\n", seedFile.c_str(),
-                     o.gameDir.c_str());
-        return 1;
-    }
-    std::snprintf(game.replayPath, sizeof game.replayPath, "%s", seedFile.c_str());
-    game.replayPlayback = 1;
-    Scene = SceneId::Title;
-    Pass(0);
-    std::remove(seedFile.c_str());
-    if (Scene != SceneId::StageIntro) {
-        std::fprintf(stderr, "autoplay: the start file was not read\n");
+    if (!search::StartRun(mode, o.seed, stem)) {
+        std::fprintf(stderr, "autoplay: the run did not start in %s\n", o.gameDir.c_str());
         return 1;
     }
     PassToPlay();
