@@ -2,6 +2,7 @@
 // explosion and run to its end.
 #include "effects/explosions.h"
 #include "fuzz_support.h"
+#include "game/pools.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::EnterScratchFolder("baku");
