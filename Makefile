@@ -1,9 +1,15 @@
 # Grandulo: the two commands of the quick start, plus install, package, format, bench, gallery,
 # maps, the architecture picture, fuzz, soak and replays.
-PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev \
-            libsdl2-ttf-dev libfontconfig-dev libpng-dev libmp3lame-dev libgtest-dev \
-            libbenchmark-dev clang-format fonts-vlgothic desktop-file-utils appstream dpkg-dev \
-            python3 clang-14 libclang-rt-14-dev
+# Debian packages by purpose: each target installs only what it needs, so a tool that one
+# target wants (and that may fail to install) never stops another. A new purpose is one more
+# list and a `deps-NAME` line below.
+BUILD_PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev \
+                  libsdl2-ttf-dev libfontconfig-dev libpng-dev libmp3lame-dev
+TEST_PACKAGES := libgtest-dev clang-format fonts-vlgothic desktop-file-utils appstream python3 \
+                 clang-14 libclang-rt-14-dev
+BENCH_PACKAGES := libbenchmark-dev
+PACKAGE_PACKAGES := dpkg-dev file lintian
+PACKAGES := $(BUILD_PACKAGES) $(TEST_PACKAGES) $(BENCH_PACKAGES) $(PACKAGE_PACKAGES)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SOURCES = $(shell find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' 2>/dev/null)
 # make fuzz: each libFuzzer target this long; make test runs each for FUZZ_CHECK_SECONDS.
@@ -24,14 +30,15 @@ PREFIX ?= /usr/local
 QUIET := --no-print-directory
 CONFIGURE := cmake --log-level=WARNING -S .
 
-.PHONY: all deps play build asan test format format-check bench gallery maps architecture install \
-        uninstall package clean fuzz fuzz-build fuzz-check soak soak-check replays
+.PHONY: all deps deps-build deps-test deps-bench deps-package play build asan test format \
+        format-check bench gallery maps architecture install uninstall package clean fuzz \
+        fuzz-build fuzz-check soak soak-check replays
 
 all: build
 
-# Installs what is missing when run as root; otherwise prints the one line to run.
-deps:
-	@missing=""; for p in $(PACKAGES); do \
+# Installs the missing packages of a list when run as root; otherwise prints the one line to run.
+define install-missing
+	@missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -42,8 +49,21 @@ deps:
 	    echo "Missing packages. Run:"; echo "  sudo apt-get install -y$$missing"; exit 1; \
 	  fi; \
 	fi
+endef
 
-build: deps
+# Everything any target needs.
+deps:
+	$(call install-missing,$(PACKAGES))
+deps-build:
+	$(call install-missing,$(BUILD_PACKAGES))
+deps-test:
+	$(call install-missing,$(BUILD_PACKAGES) $(TEST_PACKAGES))
+deps-bench:
+	$(call install-missing,$(BUILD_PACKAGES) $(BENCH_PACKAGES))
+deps-package:
+	$(call install-missing,$(BUILD_PACKAGES) $(PACKAGE_PACKAGES))
+
+build: deps-build
 	@$(CONFIGURE) -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRANDULO_TESTS=OFF \
 	  -DCMAKE_INSTALL_PREFIX=$(PREFIX) > /dev/null
 	@cmake --build build -j $(JOBS) -- $(QUIET)
@@ -52,7 +72,7 @@ play: build
 	cd build/game && ./grandulo
 
 # Everything, tests and tools, with AddressSanitizer and UndefinedBehaviorSanitizer.
-asan: deps
+asan: deps-test
 	$(CONFIGURE) -B build/asan -DCMAKE_BUILD_TYPE=Debug -DGRANDULO_SANITIZE=ON -DGRANDULO_TESTS=ON
 	cmake --build build/asan -j $(JOBS) -- $(QUIET)
 
@@ -68,7 +88,7 @@ format-check:
 format:
 	clang-format -i $(SOURCES)
 
-bench: deps
+bench: deps-bench
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DGRANDULO_TESTS=OFF -DGRANDULO_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	cd build/bench && ./grandulo_bench
@@ -81,16 +101,24 @@ uninstall:
 	@test -f build/install_manifest.txt || { echo "nothing installed from build/"; exit 1; }
 	xargs -d '\n' rm -f < build/install_manifest.txt
 
-# A Debian package of an optimised build installed under /usr: build/package/grandulo_*.deb.
-package: deps
-	@$(CONFIGURE) -B build/package -DCMAKE_BUILD_TYPE=Release -DGRANDULO_TESTS=OFF \
-	  -DCMAKE_INSTALL_PREFIX=/usr > /dev/null
+# A Debian package of an optimised build, laid out as Debian lays out games (/usr/games,
+# /usr/share/games) and built with Debian's hardening flags: build/package/grandulo_*.deb,
+# checked by lintian.
+package: deps-package
+	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cflags="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)"; \
+	ldflags="$$(dpkg-buildflags --get LDFLAGS)"; \
+	$(CONFIGURE) -B build/package -DCMAKE_BUILD_TYPE=Release -DGRANDULO_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DGRANDULO_GAMES_LAYOUT=ON \
+	  -DCMAKE_CXX_FLAGS="$$cflags" -DCMAKE_EXE_LINKER_FLAGS="$$ldflags" > /dev/null
 	@cmake --build build/package -j $(JOBS) -- $(QUIET)
-	cd build/package && cpack -G DEB
+	@rm -f build/package/grandulo_*.deb
+	cd build/package && cpack -G DEB > /dev/null
 	@ls build/package/grandulo_*.deb
+	lintian --fail-on error,warning build/package/grandulo_*.deb && echo "lintian: ok"
 
 # The fuzz targets of fuzz/, built with clang, libFuzzer, ASan and UBSan in build/fuzz.
-fuzz-build: deps
+fuzz-build: deps-build
 	CC=clang-14 CXX=clang++-14 $(CONFIGURE) -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DGRANDULO_FUZZ=ON -DGRANDULO_TESTS=OFF
 	cmake --build build/fuzz --target fuzzers -j $(JOBS) -- $(QUIET)

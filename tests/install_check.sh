@@ -15,8 +15,8 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 for file in bin/grandulo \
     share/applications/org.grandulo.Grandulo.desktop \
     share/metainfo/org.grandulo.Grandulo.metainfo.xml \
-    share/man/man6/grandulo.6 \
-    share/doc/grandulo/copyright \
+    share/man/man6/grandulo.6.gz \
+    share/doc/grandulo/copyright share/doc/grandulo/changelog.gz \
     share/grandulo/data/tekidata.csv share/grandulo/data/boltdata.csv \
     share/grandulo/data/baku.dat share/grandulo/data/map1-1.csv share/grandulo/data/map6-3.csv \
     share/grandulo/media/title.png share/grandulo/media/icon.png \
@@ -39,7 +39,8 @@ desktop-file-validate "$prefix/share/applications/org.grandulo.Grandulo.desktop"
   || fail "desktop file does not validate"
 appstreamcli validate --no-net "$prefix/share/metainfo/org.grandulo.Grandulo.metainfo.xml" \
   > "$scratch/appstream.txt" || { cat "$scratch/appstream.txt" >&2; fail "metainfo does not validate"; }
-grep -q "^\.TH GRANDULO 6" "$prefix/share/man/man6/grandulo.6" || fail "man page has no title"
+gzip -dc "$prefix/share/man/man6/grandulo.6.gz" | grep -q "^\.TH GRANDULO 6 .*grandulo [0-9]" \
+  || fail "man page has no title with the version"
 
 # The installed game, started from elsewhere: data from the prefix, files per user.
 mkdir -p "$scratch/elsewhere"
