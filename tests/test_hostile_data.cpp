@@ -163,4 +163,57 @@ TEST(ReplayPath, AFolderOrAPipeIsTreatedLikeAMissingFile) {
     }
 }
 
+// A FIFO or a folder in place of any file the game reads: start-up never waits on it, the
+// file is named, and the game does what it does without the file (a table ends the program,
+// the rest go on). Each case plays into stage 1, so the first map is read too.
+TEST(SpecialFiles, APipeOrFolderInPlaceOfAnyFileIsNamedAndNeverWaitedOn) {
+    struct Case {
+        const char* file;
+        int status;       // the exit status expected
+        const char* also; // the game's own message beside the path, or ""
+    };
+    const Case cases[] = {
+        {"data/tekidata.csv", 1, "tekidata.dat読み込みエラー"},
+        {"data/boltdata.csv", 1, "boltdata.dat読み込みエラー"},
+        {"data/baku.dat", 1, ""},
+        {"data/map1-1.csv", 0, "map.dat読み込みエラー"},
+        {"save/save.dat", 0, ""},
+        {"save/keycon.dat", 0, ""},
+        {"option.ini", 0, ""},
+        {"media/title.png", 0, ""},
+        {"sound/bell03.wav", 0, ""},
+        {"music/tw067.mp3", 0, ""},
+    };
+    for (const Case& c : cases) {
+        for (const bool pipe : {true, false}) {
+            SCOPED_TRACE(std::string(c.file) + (pipe ? " as a FIFO" : " as a folder"));
+            ScratchDir scratch("special");
+            const fs::path dir = MakeGameFolder(scratch, 0);
+            // The file's own folder as a real one: the built files linked, this one replaced.
+            const fs::path folder = dir / fs::path(c.file).parent_path();
+            if (fs::is_symlink(folder)) {
+                const fs::path built = fs::read_symlink(folder);
+                fs::remove(folder);
+                fs::create_directory(folder);
+                for (const auto& entry : fs::directory_iterator(built))
+                    fs::create_symlink(entry.path(), folder / entry.path().filename());
+            }
+            fs::remove(dir / c.file);
+            if (pipe) {
+                ASSERT_EQ(mkfifo((dir / c.file).c_str(), 0600), 0);
+            } else {
+                fs::create_directory(dir / c.file);
+            }
+            WriteText(dir / "pad.txt", "0*20\n10\n0*200\n");
+            const auto run = RunProgram(dir, "--headless --no-raster --frames 200 --pad pad.txt");
+            EXPECT_EQ(run.status, c.status) << run.err;
+            EXPECT_NE(run.err.find((dir / c.file).string()), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("not a regular file"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(c.also), std::string::npos) << run.err;
+            // The game went on into stage 1 unless a table stopped it.
+            if (c.status == 0) EXPECT_NE(Field(run.out, "scene"), "0") << run.out;
+        }
+    }
+}
+
 } // namespace

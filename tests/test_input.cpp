@@ -53,10 +53,25 @@ TEST_F(InputTest, KeyConfigFileIsReadOrReplacedByDefaults) {
         {"empty file", "", {8, 1, 2, 4, 16, 32, 64, 128}, DefaultKeyFile},
         // Attack comes before Jump in the file.
         {"custom", custom.c_str(), {8, 1, 2, 4, 32, 16, 64, 1024}, custom.c_str()},
+        // A line that is not a number gives no key: that action gets its default back.
         {"not a number",
          "up\r\n1\r\n2\r\n4\r\n16\r\n32\r\n64\r\n128\r\n",
-         {0, 1, 2, 4, 16, 32, 64, 128},
-         "up\r\n1\r\n2\r\n4\r\n16\r\n32\r\n64\r\n128\r\n"},
+         {8, 1, 2, 4, 16, 32, 64, 128},
+         DefaultKeyFile},
+        {"eight zeros",
+         "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n",
+         {8, 1, 2, 4, 16, 32, 64, 128},
+         DefaultKeyFile},
+        // Only bits no key or button sets (above joypad Start, the sign bit): no key either.
+        {"unreachable bits",
+         "536870912\r\n1\r\n-2147483648\r\n4\r\n16\r\n32\r\n64\r\n1024\r\n",
+         {8, 1, 2, 4, 16, 32, 64, 1024},
+         "8\r\n1\r\n2\r\n4\r\n16\r\n32\r\n64\r\n1024\r\n"},
+        // Any reachable bit keeps the mask as it is, joypad Start and all bits included.
+        {"reachable masks kept",
+         "268435456\r\n-1\r\n2\r\n4\r\n134217728\r\n32\r\n64\r\n128\r\n",
+         {268435456, -1, 2, 4, 134217728, 32, 64, 128},
+         "268435456\r\n-1\r\n2\r\n4\r\n134217728\r\n32\r\n64\r\n128\r\n"},
         {"digits then text, ninth line",
          "12ab\r\n1\r\n2\r\n4\r\n16\r\n32\r\n64\r\n128\r\n7\r\n",
          {12, 1, 2, 4, 16, 32, 64, 128},
@@ -71,6 +86,21 @@ TEST_F(InputTest, KeyConfigFileIsReadOrReplacedByDefaults) {
         EXPECT_EQ(MasksInFileOrder(), c.masks);
         EXPECT_EQ(ReadText(dir / "save" / "keycon.dat"), c.fileAfter);
     }
+}
+
+TEST_F(InputTest, AKeylessActionIsResetAndThePlayerTold) {
+    WriteText(dir / "save" / "keycon.dat", "8\r\n0\r\n2\r\n4\r\n0\r\n32\r\n64\r\n128\r\n");
+    testing::internal::CaptureStderr();
+    ReadKeyConfig();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("save/keycon.dat gave no key to DOWN, ATTACK; the keys were reset"),
+              std::string::npos)
+        << said;
+    // A complete file is read without a word.
+    testing::internal::CaptureStderr();
+    ReadKeyConfig();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(ReadText(dir / "save" / "keycon.dat"), DefaultKeyFile);
 }
 
 TEST_F(InputTest, WithoutSaveFolderDefaultsStayInMemoryOnly) {

@@ -1,6 +1,7 @@
 // The command line, the state hash, and whole headless runs of the built program in a copy of a
 // minimal game folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <charconv>
 #include <cstdlib>
@@ -35,6 +36,7 @@
 namespace fs = std::filesystem;
 using testsupport::Field;
 using testsupport::ProgramRun;
+using testsupport::ReadLines;
 using testsupport::ReadText;
 using testsupport::WriteText;
 
@@ -504,6 +506,52 @@ TEST_F(RunnerProgram, AShotThatCannotBeWrittenIsRefusedLikeATrace) {
         ProgramRun run = Start(arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find("nowhere/"), std::string::npos) << run.err;
+    }
+}
+
+// A trace that cannot be kept, from its first line (/dev/full, a pipe nobody reads) or later
+// (a file size limit standing for a full disk), ends the run with status 2 and the reason.
+TEST_F(RunnerProgram, ATraceThatCannotBeWrittenEndsWithStatus2) {
+    WriteReplay("1.rep", 3000, 0x02);
+    ASSERT_EQ(mkfifo((dir / "unread").c_str(), 0600), 0);
+    struct Case {
+        const char* trace;
+        const char* limits; // shell commands before the run
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"/dev/full", "", "No space left on device"},
+        {"unread", "", "No such device or address"},
+        // 128 blocks of 512 bytes: a few hundred of the lines (err.txt must fit too).
+        {"t.jsonl", "trap '' XFSZ; ulimit -f 128;", "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trace);
+        ProgramRun run = testsupport::RunProgram(
+            dir, std::string("--headless 1.rep --trace ") + c.trace, GRANDULO_EXE, c.limits);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(std::string("cannot write the trace ") + c.trace + ": " + c.reason),
+                  std::string::npos)
+            << run.err;
+    }
+    // The limited trace was cut short, and the run ended when it was.
+    const std::vector<std::string> kept = ReadLines(dir / "t.jsonl");
+    EXPECT_GT(kept.size(), 100u);
+    EXPECT_LT(kept.size(), 1000u);
+}
+
+TEST_F(RunnerProgram, APadScriptThatIsNotARegularFileIsRefused) {
+    fs::create_directory(dir / "folder.pad");
+    ASSERT_EQ(mkfifo((dir / "fifo.pad").c_str(), 0600), 0);
+    for (const char* pad : {"folder.pad", "fifo.pad", "/dev/zero"}) {
+        SCOPED_TRACE(pad);
+        ProgramRun run = Start(std::string("--headless --frames 5 --pad ") + pad);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(
+            run.err.find(std::string("cannot read the pad script ") + pad + ": not a regular file"),
+            std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out, "");
     }
 }
 

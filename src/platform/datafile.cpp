@@ -2,8 +2,6 @@
 // open file (POSIX read), so reading a map during play allocates nothing.
 #include "platform/kit_internal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -59,7 +57,10 @@ DataFile* FindFile(int file) {
 
 } // namespace
 
+bool lastLoadMissing = false;
+
 void ResetDataFiles() {
+    lastLoadMissing = false;
     for (int i = 1; i <= MaxDataFiles; ++i) CloseDataFile(i);
 }
 
@@ -74,22 +75,24 @@ void CopyText(char* out, size_t size, const char* text) {
 
 using namespace kit;
 
+bool LastLoadMissing() {
+    return lastLoadMissing;
+}
+
 int OpenDataFile(const char* path) {
+    lastLoadMissing = false;
     if (path == nullptr) return 0;
     for (int i = 0; i < MaxDataFiles; ++i) {
         if (files[i].fd >= 0) continue;
         char native[1024];
         NativePath(path, native, sizeof native);
-        int fd = ::open(native, O_RDONLY);
+        // A folder would read as an empty file, and a pipe or device could wait for ever.
+        const char* why = "";
+        errno = 0;
+        int fd = OpenRegular(native, &why);
         if (fd < 0) {
-            SetLoadError(std::strerror(errno));
-            return 0;
-        }
-        // A folder opens too, and would read as an empty file.
-        struct stat st {};
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            SetLoadError("not a regular file");
+            lastLoadMissing = errno == ENOENT || errno == ENOTDIR || native[0] == '\0';
+            SetLoadError(native[0] == '\0' ? std::strerror(ENOENT) : why);
             return 0;
         }
         files[i].fd = fd;

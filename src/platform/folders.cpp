@@ -30,6 +30,8 @@ constexpr int FolderSize = 1024;
 // Both empty: the working directory, as for every test that calls the kit directly.
 char dataFolder[FolderSize] = "";
 char playerFolder[FolderSize] = "";
+// LocateGameFolders found no folder for the player's files.
+bool noPlayerFolder = false;
 
 bool IsFolder(const char* path) {
     struct stat st {};
@@ -140,9 +142,12 @@ GameFolders LocateGameFolders() {
     }
     char* pref = SDL_GetPrefPath("", "grandulo");
     if (pref == nullptr) {
-        std::fprintf(stderr, "grandulo: no folder for the player's files (%s); nothing is saved\n",
-                     SDL_GetError());
-        CopyText(found.player, sizeof found.player, found.data);
+        // Never the program's own folder instead: the player's files go nowhere (the entry
+        // says so once).
+        const char* why = SDL_GetError();
+        CopyText(found.playerProblem, sizeof found.playerProblem,
+                 why != nullptr && why[0] != '\0' ? why : "no home folder");
+        found.player[0] = '\0';
         return found;
     }
     CopyText(found.player, sizeof found.player, pref);
@@ -158,6 +163,7 @@ GameFolders LocateGameFolders() {
 void UseGameFolders(const GameFolders& folders) {
     CopyText(dataFolder, sizeof dataFolder, folders.data);
     CopyText(playerFolder, sizeof playerFolder, folders.player);
+    noPlayerFolder = folders.playerProblem[0] != '\0';
 }
 
 void NativePath(const char* path, char* out, int size) {
@@ -174,6 +180,8 @@ void NativePath(const char* path, char* out, int size) {
         CopyText(out, static_cast<size_t>(size), relative);
         return;
     }
-    const char* folder = IsGamePath(path) ? dataFolder : playerFolder;
-    Join(folder, relative, out, static_cast<size_t>(size));
+    const bool gamePath = IsGamePath(path);
+    // Without a player folder the player's files are nowhere: "" opens nothing.
+    if (!gamePath && noPlayerFolder) return;
+    Join(gamePath ? dataFolder : playerFolder, relative, out, static_cast<size_t>(size));
 }

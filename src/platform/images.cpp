@@ -7,6 +7,7 @@
 #include <SDL_image.h>
 
 #include <array>
+#include <cstdio>
 #include <vector>
 
 namespace kit {
@@ -24,10 +25,17 @@ int LoadPicture(const char* path) {
     if (pictureCount >= MaxPictures || path == nullptr) return -1;
     char native[1024];
     NativePath(path, native, sizeof native);
-    SDL_Surface* loaded = IMG_Load(native);
+    const char* why = "";
+    std::FILE* file = OpenReadStream(native, &why);
+    SDL_RWops* source = file != nullptr ? SDL_RWFromFP(file, SDL_TRUE) : nullptr;
+    if (source == nullptr) {
+        if (file != nullptr) std::fclose(file);
+        ReportLoadFailure(native, file != nullptr ? SDL_GetError() : why, true);
+        return -1;
+    }
+    SDL_Surface* loaded = IMG_Load_RW(source, 1);
     if (loaded == nullptr) {
-        const char* missing = MissingReason(native);
-        ReportLoadFailure(native, missing != nullptr ? missing : IMG_GetError(), true);
+        ReportLoadFailure(native, IMG_GetError(), true);
         return -1;
     }
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);

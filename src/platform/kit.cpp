@@ -155,5 +155,6 @@ void ResetKitForTests() {
     ResetReports();
     ResetFramebuffer();
     UseGameFolders(GameFolders{});
+    ReleasePlayerFolder();
     passes = 0;
 }

@@ -5,7 +5,9 @@
 // at start-up unless it runs --headless). All coordinates are pixels of the 320 x 240 screen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 constexpr int ScreenWidth = 320;
 constexpr int ScreenHeight = 240;
@@ -119,6 +121,9 @@ void ShowMessage(const char* text);
 void ShowNotice(const char* text);
 // Why the last picture, sound or data file failed to load, in English ("" before any).
 const char* LastLoadError();
+// True when the last data file that would not open was simply not there (as opposed to a
+// folder, a pipe or an unreadable file in its place).
+bool LastLoadMissing();
 // A lasting message naming the file (as a native path) and what is wrong with it.
 void ShowFileProblem(const char* path, const char* problem);
 // The native path of a game path: "data\\map1-1.csv" -> "<data folder>/data/map1-1.csv".
@@ -127,12 +132,38 @@ void ShowFileProblem(const char* path, const char* problem);
 // they are.
 void NativePath(const char* path, char* out, int size);
 
+// ---- Opening and writing files (never waiting on a pipe or a device) ----
+// A regular file opened for reading, or nullptr with `why` set ("not a regular file" for a
+// folder, pipe or device, else the system's reason). Never blocks on a FIFO.
+std::FILE* OpenReadStream(const char* nativePath, const char** why);
+// A file created or emptied for writing, or nullptr with `why` set; a FIFO without a reader
+// fails at once rather than waiting.
+std::FILE* OpenWriteStream(const char* nativePath, const char** why);
+// True when something (of any kind) is at the path.
+bool PathExists(const char* nativePath);
+// Creates the folder unless it is there; false when it cannot be made.
+bool MakeFolder(const char* nativePath);
+// Writes the bytes to a temporary file of its own beside the file (created exclusively, never
+// another's), syncs it and renames it into place. False with `why` set when anything failed;
+// the old file is then as it was.
+bool ReplaceFile(const char* nativePath, const void* bytes, size_t size, const char** why);
+// One running copy of the game owns the player folder (an advisory lock on grandulo.lock in
+// it); any other copy reads but never writes there. Unclaimed until HoldPlayerFolder is
+// called (tests and tools: writes allowed).
+enum class PlayerFolderState { Unclaimed, Held, Missing, InUse };
+// Takes the folder for this copy. Missing ("" or a folder that takes no files) and InUse
+// (another copy holds it) both stop every write; `why` says which folder or what failed.
+PlayerFolderState HoldPlayerFolder(const char* folder, char* why, int size);
+// False when the player's files must not be written (no folder, or another copy owns it).
+bool PlayerFilesWritable();
+
 // ---- Where files live ----
 struct GameFolders {
     char data[1024];   // holds data, media, sound and music
-    char player[1024]; // holds option.ini, save, replays and screenshots
+    char player[1024]; // holds option.ini, save, replays and screenshots; "" when there is none
     bool installed;    // the data came from the installed copy
     bool portable;     // a save folder beside the data keeps the player's files there
+    char playerProblem[256]; // why there is no player folder ("" when there is one)
 };
 // The working directory when it holds a game (its data tables beside the built maps or a media
 // folder), else the program's own folder,

@@ -94,6 +94,13 @@ const uint32_t* ComposePresented();
 
 // Data files.
 void ResetDataFiles();
+// The descriptor of a regular file opened for reading, or -1 with `why` set ("not a regular
+// file", or the system's reason); a pipe or device is never opened in a way that blocks.
+int OpenRegular(const char* nativePath, const char** why);
+// Lets go of the player folder (tests).
+void ReleasePlayerFolder();
+// Set by OpenDataFile: its last failure was a missing file.
+extern bool lastLoadMissing;
 
 // Load failures: says (on standard error and on screen, as a lasting message or a passing
 // notice) that a file would not load and why, once per file or missing folder; the reason

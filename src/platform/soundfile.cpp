@@ -2,7 +2,6 @@
 // headless backend (and a machine without a sound device) plays sounds on this virtual timing.
 #include "platform/kit_internal.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -183,7 +182,8 @@ bool MeasureMp3(Reader& r, int32_t* lengthMs, int32_t* rate) {
 } // namespace
 
 bool MeasureSound(const char* nativePath, int32_t* lengthMs, int32_t* rate, bool* isMp3) {
-    reader.fd = ::open(nativePath, O_RDONLY);
+    const char* why = "";
+    reader.fd = OpenRegular(nativePath, &why);
     if (reader.fd < 0) return false;
     reader.size = ::lseek(reader.fd, 0, SEEK_END);
     reader.windowStart = 0;

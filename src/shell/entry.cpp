@@ -81,6 +81,33 @@ void LoadResidentMusic() {
     LoadMusicSlot(3, "music\\tw044.mp3");
 }
 
+// What the player is told once about the player folder ("" when this copy owns it).
+char playerFolderNote[1400] = "";
+
+// One copy at a time keeps the player's files; another copy, or one without a folder for them,
+// plays on and writes nothing (no high score, keys, replays or screenshots).
+void ClaimPlayerFolder(const GameFolders& folders) {
+    playerFolderNote[0] = '\0';
+    char why[1200] = "";
+    const char* folder = folders.playerProblem[0] != '\0' ? "" : folders.player;
+    switch (HoldPlayerFolder(folder, why, sizeof why)) {
+    case PlayerFolderState::Unclaimed:
+    case PlayerFolderState::Held: return;
+    case PlayerFolderState::InUse:
+        std::snprintf(playerFolderNote, sizeof playerFolderNote,
+                      "grandulo: another copy of the game is running with %s; this copy will "
+                      "not save (high score, keys, replays, screenshots)",
+                      why);
+        break;
+    case PlayerFolderState::Missing:
+        std::snprintf(playerFolderNote, sizeof playerFolderNote,
+                      "grandulo: no folder for the player's files (%s); nothing will be saved "
+                      "(high score, keys, replays, screenshots)",
+                      folders.playerProblem[0] != '\0' ? folders.playerProblem : why);
+        break;
+    }
+}
+
 // Ends a run that cannot go on: the message (if any) and what the loaders said stay up until
 // the player has read them; a failure is never reported as success.
 int EndAfterFailure(const char* message, bool headless) {
@@ -150,7 +177,8 @@ LoopPass RunLoopPass() {
     bool wasPlay = Scene == SceneId::Play;
     uint32_t playedFrame = game.replayFrame;
     RunScene();
-    if (wasPlay && TraceActive()) TracePlayFrame(playedFrame);
+    // A trace that cannot be written ends the run (the entry says why, with status 2).
+    if (wasPlay && TraceActive() && !TracePlayFrame(playedFrame)) return LoopPass::End;
     if (passObserver != nullptr) passObserver();
 
     if (Scene == SceneId::Quit) return LoopPass::End;
@@ -180,13 +208,16 @@ int GameMain(int argc, char** argv) {
     if (options.headless && !UseHeadless(options.kit)) return UsageExitStatus;
     if (options.verbose) SetKitVerbose(1);
     if (options.tracePath != nullptr && !OpenTrace(options.tracePath)) {
-        std::fprintf(stderr, "grandulo: cannot write the trace %s\n", options.tracePath);
+        std::fprintf(stderr, "grandulo: cannot write the trace %s: %s\n", options.tracePath,
+                     TraceProblem());
         return UsageExitStatus;
     }
 
     SetWindowTitle("Grandulo");
     SetKitLogging(0);
-    UseGameFolders(LocateGameFolders());
+    const GameFolders folders = LocateGameFolders();
+    UseGameFolders(folders);
+    ClaimPlayerFolder(folders);
     ApplyDisplaySettings(ReadDisplaySettings());
     const bool replayPathFits = TakeReplayPath(options.replayPath);
     SetFullScreenResolutionRule(1);
@@ -196,6 +227,7 @@ int GameMain(int argc, char** argv) {
     }
     SetTransparentColor(255, 0, 255);
     ApplyPlayerOptions();
+    if (playerFolderNote[0] != '\0') ShowNotice(playerFolderNote);
     // A replay that cannot be played is refused at once, before anything else is loaded.
     if (!replayPathFits) {
         return EndAfterFailure("grandulo: cannot play the replay: its path is too long",
@@ -229,7 +261,12 @@ int GameMain(int argc, char** argv) {
     RememberWindow();
 
     CloseTrace();
+    const bool traceLost = TraceProblem()[0] != '\0';
+    if (traceLost) {
+        std::fprintf(stderr, "grandulo: cannot write the trace %s: %s; the trace is cut short\n",
+                     options.tracePath, TraceProblem());
+    }
     if (options.headless) PrintSummary(stdout);
     EndKit();
-    return options.headless && HeadlessShotsFailed() ? UsageExitStatus : 0;
+    return (options.headless && HeadlessShotsFailed()) || traceLost ? UsageExitStatus : 0;
 }

@@ -65,6 +65,36 @@ void WriteKeyConfig() {
     WriteFileSafely(KeyConfigPath, text, static_cast<size_t>(length));
 }
 
+// Every bit a key or joypad button can set: the keyboard's 14, joypad buttons 1..24 (sharing
+// the keyboard's button bits) and the Start button.
+constexpr int32_t ProducibleBits = 0x0fffffff | PadStart;
+
+constexpr std::array<const char*, KeyCount> actionNames = {
+    "UP", "DOWN", "LEFT", "RIGHT", "ATTACK", "JUMP", "SHOOT", "PAUSE",
+};
+
+// An action no key can reach would leave the game unplayable (eight zeros sit on the title for
+// ever): such actions go back to their default keys, and the player is told which.
+bool ResetKeyless(std::array<int32_t, KeyCount>& values) {
+    char names[80] = "";
+    for (int i = 0; i < KeyCount; ++i) {
+        const auto k = static_cast<size_t>(i);
+        if ((values[k] & ProducibleBits) != 0) continue;
+        values[k] = defaultKeys[k];
+        std::snprintf(names + std::strlen(names), sizeof names - std::strlen(names), "%s%s",
+                      names[0] != '\0' ? ", " : "", actionNames[k]);
+    }
+    if (names[0] == '\0') return false;
+    char native[1024];
+    NativePath(KeyConfigPath, native, sizeof native);
+    char text[1200];
+    std::snprintf(text, sizeof text,
+                  "grandulo: %s gave no key to %s; the keys were reset to the defaults for them",
+                  native, names);
+    ShowNotice(text);
+    return true;
+}
+
 } // namespace
 
 void MapInput() {
@@ -96,7 +126,7 @@ void CaptureInput(uint8_t playback, uint32_t frameIndex) {
 
 void ReadKeyConfig() {
     std::array<int32_t, KeyCount> values{};
-    int file = OpenDataFile(KeyConfigPath);
+    int file = OpenPlayerFile(KeyConfigPath, "the default keys are used");
     bool complete = file != 0;
     char line[LineSize];
     for (int i = 0; complete && i < KeyCount; ++i) {
@@ -108,9 +138,10 @@ void ReadKeyConfig() {
     }
     if (file != 0) CloseDataFile(file);
     if (!complete) values = defaultKeys;
+    const bool reset = complete && ResetKeyless(values);
     for (int i = 0; i < KeyCount; ++i)
         input.*keyFields[static_cast<size_t>(i)] = values[static_cast<size_t>(i)];
-    if (!complete) WriteKeyConfig();
+    if (!complete || reset) WriteKeyConfig();
 }
 
 int KeyConfigStep(int step) {

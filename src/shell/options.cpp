@@ -188,7 +188,7 @@ size_t FormatOptions(const PlayerOptions& options, char* out, size_t size) {
 void ReadOptionsFile() {
     char text[OptionFileSize];
     size_t size = 0;
-    const int file = OpenDataFile("option.ini");
+    const int file = OpenPlayerFile("option.ini", "the settings keep their defaults");
     if (file != 0) {
         // Through the text-line reader, as the display lines have always been read.
         char line[OptionLineSize];

@@ -2,10 +2,7 @@
 // so a crash mid-write never leaves a truncated file behind.
 #include "shell/replay.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -65,7 +62,7 @@ int32_t savedHiScore = 0;
 
 bool ReadSaveData() {
     savedHiScore = 0;
-    const int file = OpenDataFile("save\\save.dat");
+    const int file = OpenPlayerFile("save\\save.dat", "it is taken as a first play");
     if (file == 0) return false;
     char line[100];
     // Held within what play can make of them: the panel's six digits, stages 0..7.
@@ -92,8 +89,9 @@ void SaveRisenHighScore() {
 }
 
 bool WriteReplay() {
-    // A recording longer than the buffer cannot be written whole.
-    if (game.replayFrame > ReplayCapacity) return false;
+    // A recording longer than the buffer cannot be written whole; without a player folder of
+    // its own the copy writes nothing (the player was told at start).
+    if (game.replayFrame > ReplayCapacity || !PlayerFilesWritable()) return false;
 
     char name[16];
     char native[1024];
@@ -101,8 +99,7 @@ bool WriteReplay() {
     for (; number < MaxReplayFiles; ++number) {
         std::snprintf(name, sizeof name, "%d.rep", number);
         NativePath(name, native, sizeof native);
-        struct stat existing {};
-        if (stat(native, &existing) != 0) break;
+        if (!PathExists(native)) break;
     }
     if (number == MaxReplayFiles) {
         ShowNotice("grandulo: replay not saved: 0.rep to 99.rep are all taken");
@@ -126,11 +123,9 @@ bool WriteReplay() {
 
 bool ReadReplay() {
     replayProblem[0] = '\0';
-    struct stat info {};
-    if (stat(game.replayPath, &info) != 0) return RefuseText(std::strerror(errno));
-    if (!S_ISREG(info.st_mode)) return RefuseText("not a regular file");
-    std::FILE* file = std::fopen(game.replayPath, "rb");
-    if (file == nullptr) return RefuseText(std::strerror(errno));
+    const char* why = "";
+    std::FILE* file = OpenReadStream(game.replayPath, &why);
+    if (file == nullptr) return RefuseText(why);
 
     int64_t mode = 0;
     int64_t seed = 0;

@@ -1,5 +1,6 @@
 #include "shell/runner.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,13 @@
 namespace {
 
 std::FILE* traceFile = nullptr;
+char traceProblem[160] = "";
+
+void TraceWriteFailed(int error) {
+    if (traceProblem[0] != '\0') return;
+    std::snprintf(traceProblem, sizeof traceProblem, "%s",
+                  error != 0 ? std::strerror(error) : "write error");
+}
 
 bool Is(const char* arg, const char* flag) {
     return std::strcmp(arg, flag) == 0;
@@ -188,16 +196,28 @@ CommandLine ParseCommandLine(int argc, char** argv, RunnerOptions& options) {
 
 bool OpenTrace(const char* path) {
     CloseTrace();
-    traceFile = std::fopen(path, "w");
-    return traceFile != nullptr;
+    traceProblem[0] = '\0';
+    const char* why = "";
+    traceFile = OpenWriteStream(path, &why);
+    if (traceFile == nullptr) {
+        std::snprintf(traceProblem, sizeof traceProblem, "%s", why);
+        return false;
+    }
+    // Whole lines at a time, so a failing disk is seen on the frame it fails.
+    std::setvbuf(traceFile, nullptr, _IOLBF, 0);
+    return true;
+}
+
+const char* TraceProblem() {
+    return traceProblem;
 }
 
 bool TraceActive() {
     return traceFile != nullptr;
 }
 
-void TracePlayFrame(uint32_t frame) {
-    if (traceFile == nullptr) return;
+bool TracePlayFrame(uint32_t frame) {
+    if (traceFile == nullptr) return traceProblem[0] == '\0';
     int enemyCount = 0;
     for (const Body& e : enemies) enemyCount += e.inUse != 0 ? 1 : 0;
     int boltCount = 0;
@@ -230,11 +250,19 @@ void TracePlayFrame(uint32_t frame) {
     line.Float("bossY", boss.y);
     line.Int("areaFrames", game.areaFrames);
     line.Put("}");
+    errno = 0;
     line.End(traceFile);
+    if (std::ferror(traceFile) == 0) return true;
+    TraceWriteFailed(errno);
+    CloseTrace();
+    return false;
 }
 
 void CloseTrace() {
     if (traceFile == nullptr) return;
+    errno = 0;
+    const bool failed = std::fflush(traceFile) != 0 || std::ferror(traceFile) != 0;
+    if (failed) TraceWriteFailed(errno);
     std::fclose(traceFile);
     traceFile = nullptr;
 }

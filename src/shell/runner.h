@@ -31,9 +31,13 @@ void PrintUsage(std::FILE* out);
 // Trace of Play frames (one JSON object a line). False when the file cannot be created.
 bool OpenTrace(const char* path);
 bool TraceActive();
-// After a frame that ran the Play handler; `frame` is the replayFrame it played.
-void TracePlayFrame(uint32_t frame);
+// After a frame that ran the Play handler; `frame` is the replayFrame it played. False once a
+// line could not be written (a full disk, /dev/full): the run must end, the trace is cut.
+bool TracePlayFrame(uint32_t frame);
+// Flushes and closes; a write that failed (now or earlier) is kept for TraceProblem.
 void CloseTrace();
+// Why the trace could not be written ("" while every line was).
+const char* TraceProblem();
 
 // The one-line JSON summary of a headless run.
 void PrintSummary(std::FILE* out);

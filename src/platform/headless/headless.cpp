@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,12 +103,23 @@ bool ParsePadLine(const std::string& line, PadRun* run) {
 
 bool LoadPadScript(const char* path) {
     padRuns.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "grandulo: cannot read the pad script %s: %s\n", path,
-                     std::strerror(errno));
+    // A folder would read as empty, and a pipe or /dev/zero would never end.
+    const char* why = "";
+    std::FILE* file = OpenReadStream(path, &why);
+    if (file == nullptr) {
+        std::fprintf(stderr, "grandulo: cannot read the pad script %s: %s\n", path, why);
         return false;
     }
+    std::string text;
+    char chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
+    const bool readError = std::ferror(file) != 0;
+    std::fclose(file);
+    if (readError) {
+        std::fprintf(stderr, "grandulo: cannot read the pad script %s: read error\n", path);
+        return false;
+    }
+    std::istringstream in(text);
     std::string line;
     int64_t next = 1;
     bool full = false;

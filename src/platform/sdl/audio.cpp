@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace kit {
 namespace {
@@ -49,10 +50,18 @@ Mix_Chunk* PlayedChunk(Samples& m) {
 
 bool Load(int handle, const char* nativePath, bool music) {
     Samples& m = samples[handle];
+    // Opened as a regular file only (a pipe put there since it was measured would hang).
+    const char* why = "";
+    std::FILE* file = OpenReadStream(nativePath, &why);
+    SDL_RWops* source = file != nullptr ? SDL_RWFromFP(file, SDL_TRUE) : nullptr;
+    if (source == nullptr) {
+        if (file != nullptr) std::fclose(file);
+        return false;
+    }
     if (music) {
-        m.stream = Mix_LoadMUS(nativePath);
+        m.stream = Mix_LoadMUS_RW(source, 1);
     } else {
-        m.chunk = Mix_LoadWAV(nativePath);
+        m.chunk = Mix_LoadWAV_RW(source, 1);
     }
     return m.stream != nullptr || m.chunk != nullptr;
 }

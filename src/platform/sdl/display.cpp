@@ -49,7 +49,11 @@ void WindowSize(int baseWidth, int baseHeight, int* width, int* height) {
 void SetWindowIcon() {
     char path[1024];
     NativePath("media\\icon.png", path, sizeof path);
-    SDL_Surface* icon = IMG_Load(path);
+    const char* why = "";
+    std::FILE* file = OpenReadStream(path, &why);
+    SDL_RWops* source = file != nullptr ? SDL_RWFromFP(file, SDL_TRUE) : nullptr;
+    if (source == nullptr && file != nullptr) std::fclose(file);
+    SDL_Surface* icon = source != nullptr ? IMG_Load_RW(source, 1) : nullptr;
     if (icon == nullptr) return; // the window keeps the desktop's default
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);
@@ -154,6 +158,10 @@ void RestoreTitle() {
 // the player's screenshots folder.
 void SaveScreenshot() {
     if (window == nullptr) return;
+    if (!PlayerFilesWritable()) {
+        SayInTitle("screenshot not saved: this copy keeps no player files");
+        return;
+    }
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
