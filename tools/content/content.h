@@ -5,7 +5,7 @@
 
 // Each returns 0 on success and prints what went wrong otherwise.
 int BuildSprites(const char* assetDir, const char* outDir);
-int BuildGallery(const char* outDir, const char* galleryDir);
+int BuildGallery(const char* gameDir, const char* galleryDir);
 // With levels, prints each sound's length, loudness, peak, RMS and DC, and each track's.
 int BuildAudio(const char* assetDir, const char* outDir, bool levels);
 int BuildMaps(const char* assetDir, const char* outDir);

@@ -145,9 +145,11 @@ bool WriteMp3(const std::string& path, const std::vector<int16_t>& music, int ch
     for (int at = 0; at < frames; at += chunk) {
         int n = std::min(chunk, frames - at);
         for (int i = 0; i < n; ++i) {
-            left[static_cast<size_t>(i)] = pcm[static_cast<size_t>((at + i) * channels)];
+            left[static_cast<size_t>(i)] =
+                pcm[static_cast<size_t>(at + i) * static_cast<size_t>(channels)];
             right[static_cast<size_t>(i)] =
-                pcm[static_cast<size_t>((at + i) * channels + channels - 1)];
+                pcm[static_cast<size_t>(at + i) * static_cast<size_t>(channels) +
+                    static_cast<size_t>(channels - 1)];
         }
         int got = lame_encode_buffer(gf, left.data(), right.data(), n, buf.data(),
                                      static_cast<int>(buf.size()));

@@ -15,7 +15,7 @@ bool WriteWav(const std::string& path, const std::vector<int16_t>& pcm, int chan
 
 // Constant bit rate MP3 with a LAME info tag (encoder delay and padding), so a gapless
 // decoder returns exactly the samples given and a looping track has no gap at its seam.
-bool WriteMp3(const std::string& path, const std::vector<int16_t>& pcm, int channels, int rate,
+bool WriteMp3(const std::string& path, const std::vector<int16_t>& music, int channels, int rate,
               int kbps, bool loop);
 
 } // namespace audio

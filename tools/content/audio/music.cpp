@@ -425,9 +425,10 @@ void RenderVoices(const Song& song, const std::vector<Event>& events, int loopLe
         RenderNote(p, n, mix);
     }
     if (song.echoBeats > 0.0f)
-        ApplyEcho(sendL.data(), sendR.data(), left.data(), right.data(), length,
-                  static_cast<int>(song.echoBeats * 60.0f / song.tempo * SampleRate),
-                  song.echoFeedback, song.echoWet, song.echoDamp, song.loop);
+        ApplyEcho(
+            sendL.data(), sendR.data(), left.data(), right.data(), length,
+            static_cast<int>(song.echoBeats * 60.0f / static_cast<float>(song.tempo) * SampleRate),
+            song.echoFeedback, song.echoWet, song.echoDamp, song.loop);
 }
 
 // Centre the wave: a loop loses its mean exactly, a jingle goes through a gentle high pass.
@@ -477,7 +478,7 @@ bool LevelStereo(const std::string& source, const Song& song, const std::vector<
         for (int i = 0; i < fade; ++i)
             for (int c = 0; c < 2; ++c)
                 (*stereo)[static_cast<size_t>(length - 1 - i) * 2 + static_cast<size_t>(c)] *=
-                    static_cast<float>(i) / fade;
+                    static_cast<float>(i) / static_cast<float>(fade);
     }
     return true;
 }

@@ -82,8 +82,8 @@ bool ReadEffect(const std::string& source, const std::vector<Directive>& lines, 
 float EffectSeconds(const EffectSource& fx) {
     float seconds = 0.0f;
     for (const Patch& p : fx.layers)
-        seconds =
-            std::max(seconds, p.start + (p.repeat - 1) * p.repeatEvery + p.length + p.release);
+        seconds = std::max(seconds, p.start + static_cast<float>(p.repeat - 1) * p.repeatEvery +
+                                        p.length + p.release);
     if (fx.echoTime > 0.0f) {
         float repeats =
             fx.echoFeedback > 0.01f ? std::log(0.01f) / std::log(fx.echoFeedback) : 1.0f;
@@ -101,10 +101,12 @@ void RenderLayers(const EffectSource& fx, std::vector<float>& mono, std::vector<
         float gain = 1.0f;
         for (int r = 0; r < layer.repeat; ++r) {
             Patch p = layer;
-            p.fixedFreq = layer.fixedFreq * std::exp2(layer.repeatSemis * r / 12.0f);
+            p.fixedFreq =
+                layer.fixedFreq * std::exp2(layer.repeatSemis * static_cast<float>(r) / 12.0f);
             if (fx.echoTime > 0.0f && p.echo == 0.0f) p.echo = 1.0f;
             NoteOn n;
-            n.start = static_cast<int>((layer.start + r * layer.repeatEvery) * SampleRate);
+            n.start = static_cast<int>((layer.start + static_cast<float>(r) * layer.repeatEvery) *
+                                       SampleRate);
             n.gate = std::max(static_cast<int>(layer.length * SampleRate), 1);
             n.velocity = gain;
             RenderNote(p, n, mix);
@@ -165,7 +167,7 @@ void TrimTail(std::vector<float>& mono) {
     mono.resize(static_cast<size_t>(end));
     const int fade = std::min(end, SampleRate * 3 / 1000);
     for (int i = 0; i < fade; ++i)
-        mono[static_cast<size_t>(end - 1 - i)] *= static_cast<float>(i) / fade;
+        mono[static_cast<size_t>(end - 1 - i)] *= static_cast<float>(i) / static_cast<float>(fade);
 }
 
 bool Render(const std::string& source, const std::vector<Directive>& lines,

@@ -188,7 +188,7 @@ struct NoteVoice {
             float u = std::min(t / std::max(p.formTime, 0.001f), 1.0f);
             for (int k = 0; k < p.formants; ++k)
                 form[k].Set(Resonator::BandPass, p.formA[k] + (p.formB[k] - p.formA[k]) * u,
-                            6.0f + 2.0f * k);
+                            6.0f + 2.0f * static_cast<float>(k));
         }
         if (arp) arpIndex = static_cast<int>(t * p.arpRate) % chord;
     }

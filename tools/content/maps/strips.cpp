@@ -30,10 +30,11 @@ struct Picture {
 struct Canvas {
     int w, h;
     std::vector<uint8_t> rgb;
-    Canvas(int width, int height) : w(width), h(height), rgb(size_t(width) * height * 3, 0) {}
+    Canvas(int width, int height)
+        : w(width), h(height), rgb(size_t(width) * size_t(height) * 3, 0) {}
     void Set(int x, int y, uint8_t r, uint8_t g, uint8_t b) {
         if (x < 0 || y < 0 || x >= w || y >= h) return;
-        uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+        uint8_t* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
         p[0] = r, p[1] = g, p[2] = b;
     }
     // A cell of a picture, magenta skipped, optionally mirrored.
@@ -42,7 +43,7 @@ struct Canvas {
             for (int x = 0; x < cw; ++x) {
                 int px = sx + x, py = sy + y;
                 if (px < 0 || py < 0 || px >= pic.w || py >= pic.h) continue;
-                const uint8_t* s = &pic.rgb[(size_t(py) * pic.w + px) * 3];
+                const uint8_t* s = &pic.rgb[(size_t(py) * size_t(pic.w) + size_t(px)) * 3];
                 if (s[0] == 255 && s[1] == 0 && s[2] == 255) continue;
                 Set(dx + (mirror ? cw - 1 - x : x), dy + y, s[0], s[1], s[2]);
             }
@@ -55,7 +56,8 @@ struct Canvas {
     void Darken(int y0, int y1) {
         for (int y = y0; y < y1 && y < h; ++y)
             for (int x = 0; x < w; ++x)
-                for (int k = 0; k < 3; ++k) rgb[(size_t(y) * w + x) * 3 + k] /= 3;
+                for (int k = 0; k < 3; ++k)
+                    rgb[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(k)] /= 3;
     }
 };
 
@@ -177,8 +179,9 @@ void DrawStripTiles(const std::string& gameDir, const StripMap& map, Canvas& can
         return tiles[size_t(r)][size_t(c)];
     };
     for (int r = 0; r < Rows; ++r) {
-        for (int c = 0; c < map.width && c < int(tiles[r].size()); ++c) {
-            int v = tiles[r][c];
+        const auto& row = tiles[size_t(r)];
+        for (int c = 0; c < map.width && c < int(row.size()); ++c) {
+            int v = row[size_t(c)];
             if (const int32_t w = WallBehindUnder(r, c, tileAt); w >= 0)
                 canvas.Blit(chips, (w % 16) * Tile, (w / 16) * Tile, Tile, Tile, c * Tile, r * Tile,
                             false);
@@ -255,8 +258,8 @@ bool RenderStrip(const std::string& gameDir, const std::string& name, const std:
     MarkerPainter painter{canvas, types, sets};
     const auto& objects = map.objects;
     for (int r = 0; r < Rows; ++r)
-        for (int c = 0; c < map.width && c < int(objects[r].size()); ++c)
-            if (r != 0 || c > 5) painter.Marker(objects[r][c], c * Tile, r * Tile);
+        for (int c = 0; c < map.width && c < int(objects[size_t(r)].size()); ++c)
+            if (r != 0 || c > 5) painter.Marker(objects[size_t(r)][size_t(c)], c * Tile, r * Tile);
     // The boss mark is cell [0][0]; the area parameters are cells [0][1..5].
     bool boss = !objects[0].empty() && objects[0][0] == 0;
     int stage = name.size() > 3 ? name[3] - '0' : 1;

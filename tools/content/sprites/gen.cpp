@@ -342,10 +342,8 @@ void Wave(Args& a, const Pen& pen) {
                 c = kClear;
             else if (y == surface)
                 c = crest;
-            else if (y <= surface + 2)
-                c = mid;
-            else if (y < 8 && Bayer(x, y) < (8 - y))
-                c = mid; // dithered into the depth
+            else if (y <= surface + 2 || (y < 8 && Bayer(x, y) < (8 - y)))
+                c = mid; // below the crest, then dithered into the depth
             pen.Put(x, y, c);
         }
     // ripples: short light dashes drifting one step per phase, wrapping around the tile
@@ -362,18 +360,16 @@ void Conveyor(Args& a, const Pen& pen) {
     int dir = a.Int(0), part = a.Int(1), phase = a.Int(2);
     if (!a.ok) return;
     const Palette& p = a.pal;
-    auto C = [&](char ch) { return uint8_t(p.byChar[size_t(ch)]); };
+    auto C = [&](char ch) { return uint8_t(p.byChar[static_cast<unsigned char>(ch)]); };
     int shift = ((dir * phase * 4) % 16 + 16) % 16;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             int u = (x - shift + 16) % 16;
             uint8_t c;
-            if (y == 0)
+            if (y == 0 || y == 3 || y == 5 || y == 11 || y == 15)
                 c = C('k');
             else if (y <= 2)
                 c = (u % 8 < 2) ? C('l') : (y == 1 ? C('a') : C('M'));
-            else if (y == 3 || y == 5 || y == 11 || y == 15)
-                c = C('k');
             else if (y == 4)
                 c = C('l');
             else if (y >= 6 && y <= 10) {

@@ -38,11 +38,12 @@ int BuildIcons(const char* gameDir, const char* iconDir) {
             return 1;
         }
         const int n = icon.size;
-        std::vector<uint8_t> rgba(size_t(n) * n * 4);
+        std::vector<uint8_t> rgba(size_t(n) * size_t(n) * 4);
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x) {
-                const uint8_t* p = &rgb[(size_t(y / icon.scale) * w + x / icon.scale) * 3];
-                uint8_t* q = &rgba[(size_t(y) * n + x) * 4];
+                const uint8_t* p =
+                    &rgb[(size_t(y / icon.scale) * size_t(w) + size_t(x / icon.scale)) * 3];
+                uint8_t* q = &rgba[(size_t(y) * size_t(n) + size_t(x)) * 4];
                 bool clear = p[0] == 255 && p[1] == 0 && p[2] == 255;
                 q[0] = clear ? 0 : p[0];
                 q[1] = clear ? 0 : p[1];

@@ -135,7 +135,8 @@ bool WritePngRows(const std::string& path, int w, int h, const std::vector<uint8
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < h; ++y)
-        png_write_row(png, const_cast<png_bytep>(pixels.data() + size_t(y) * w * channels));
+        png_write_row(
+            png, const_cast<png_bytep>(pixels.data() + size_t(y) * size_t(w) * size_t(channels)));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fclose(f) == 0;
@@ -152,7 +153,7 @@ bool WritePngRgba(const std::string& path, int w, int h, const std::vector<uint8
 }
 
 bool WritePng(const std::string& path, const Image& img, const Palette& pal, std::string& err) {
-    std::vector<uint8_t> rgb(size_t(img.w) * img.h * 3);
+    std::vector<uint8_t> rgb(size_t(img.w) * size_t(img.h) * 3);
     for (size_t i = 0; i < img.px.size(); ++i) {
         Rgb c{255, 0, 255};
         if (img.px[i] != kClear) c = pal.colours[img.px[i]];
@@ -189,8 +190,8 @@ bool ReadPngRgb(const std::string& path, int& w, int& h, std::vector<uint8_t>& r
     png_set_strip_alpha(png);
     png_set_gray_to_rgb(png);
     png_read_update_info(png, info);
-    rgb.assign(size_t(w) * h * 3, 0);
-    for (int y = 0; y < h; ++y) png_read_row(png, rgb.data() + size_t(y) * w * 3, nullptr);
+    rgb.assign(size_t(w) * size_t(h) * 3, 0);
+    for (int y = 0; y < h; ++y) png_read_row(png, rgb.data() + size_t(y) * size_t(w) * 3, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
     return true;

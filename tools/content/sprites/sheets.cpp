@@ -107,13 +107,6 @@ struct Compiler {
         return true;
     }
 
-    bool Style_(const std::vector<std::string>& w, const Style*& st) {
-        auto it = styles.find(w.size() > 0 ? w[0] : "");
-        if (it == styles.end()) return Fail("unknown text style");
-        st = &it->second;
-        return true;
-    }
-
     static std::string Rest(const std::string& line, size_t words) {
         // The text after the first `words` words, kept with its spaces.
         size_t p = 0;

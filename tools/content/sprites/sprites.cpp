@@ -52,10 +52,10 @@ struct RgbCanvas {
     int w = 0, h = 0;
     std::vector<uint8_t> px;
     RgbCanvas(int width, int height, uint8_t fill)
-        : w(width), h(height), px(size_t(width) * height * 3, fill) {}
+        : w(width), h(height), px(size_t(width) * size_t(height) * 3, fill) {}
     void Put(int x, int y, uint8_t r, uint8_t g, uint8_t b) {
         if (x < 0 || y < 0 || x >= w || y >= h) return;
-        uint8_t* p = &px[(size_t(y) * w + x) * 3];
+        uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 3];
         p[0] = r, p[1] = g, p[2] = b;
     }
 };
@@ -65,7 +65,7 @@ void EnlargePicture(const std::vector<uint8_t>& rgb, int w, RgbCanvas& out) {
     constexpr int k = GalleryScale;
     for (int y = 0; y < out.h; ++y)
         for (int x = 0; x < out.w; ++x) {
-            const uint8_t* p = &rgb[(size_t(y / k) * w + x / k) * 3];
+            const uint8_t* p = &rgb[(size_t(y / k) * size_t(w) + size_t(x / k)) * 3];
             if (p[0] == 255 && p[1] == 0 && p[2] == 255) {
                 uint8_t v = ((x / 6 + y / 6) & 1) ? 52 : 40;
                 out.Put(x, y, v, v, uint8_t(v + 8));

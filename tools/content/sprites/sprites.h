@@ -26,12 +26,14 @@ struct Image {
     int w = 0, h = 0;
     std::vector<uint8_t> px; // palette indices, kClear for transparent
     Image() = default;
-    Image(int width, int height) : w(width), h(height), px(size_t(width) * height, kClear) {}
+    Image(int width, int height)
+        : w(width), h(height), px(size_t(width) * size_t(height), kClear) {}
     uint8_t At(int x, int y) const {
-        return (x < 0 || y < 0 || x >= w || y >= h) ? kClear : px[size_t(y) * w + x];
+        return (x < 0 || y < 0 || x >= w || y >= h) ? kClear
+                                                    : px[size_t(y) * size_t(w) + size_t(x)];
     }
     void Set(int x, int y, uint8_t c) {
-        if (x >= 0 && y >= 0 && x < w && y < h) px[size_t(y) * w + x] = c;
+        if (x >= 0 && y >= 0 && x < w && y < h) px[size_t(y) * size_t(w) + size_t(x)] = c;
     }
 };
 
