@@ -173,6 +173,67 @@ bool Advance(const Segment& seg, uint8_t action, int hold, std::vector<uint8_t>&
     return false;
 }
 
+// Would this leap land anywhere if the hero kept at it? Leaves the game in `saved`.
+bool LeapLands(const Segment& seg, uint8_t action, const GameSnapshot& saved) {
+    std::vector<uint8_t> scratch;
+    bool lands = false;
+    for (int k = 0; k < 10 && !lands; ++k) {
+        if (!Advance(seg, action, 8, scratch)) break;
+        lands = Scene != SceneId::Play || player.state != HeroAirborne;
+    }
+    RestoreGameSnapshot(saved);
+    return lands;
+}
+
+// Every node of the beam tried with every action held for `hold` frames: the children that
+// survive, each with its state saved in the arena.
+std::vector<Node> Expand(const Segment& seg, const Options& o, Arena& arena,
+                         const std::vector<Node>& beam) {
+    std::vector<Node> next;
+    for (const Node& node : beam) {
+        for (uint8_t action : actions) {
+            RestoreGameSnapshot(arena.slots[static_cast<size_t>(node.state)]);
+            Node child;
+            child.inputs = node.inputs;
+            if (!Advance(seg, action, o.hold, child.inputs)) continue;
+            child.score = Score(seg);
+            child.done = SegmentDone(seg);
+            child.state = arena.Take();
+            GameSnapshot& saved = arena.slots[static_cast<size_t>(child.state)];
+            SaveGameSnapshot(saved);
+            // A leap that lands nowhere is doomed.
+            if (!child.done && player.state == HeroAirborne && !LeapLands(seg, action, saved))
+                child.score -= 1e6;
+            next.push_back(std::move(child));
+        }
+    }
+    return next;
+}
+
+// The best `o.beam` of the sorted children, one for each distinct situation; the others'
+// states go back to the arena.
+std::vector<Node> Prune(std::vector<Node>& next, const Options& o, Arena& arena) {
+    std::map<std::tuple<int, int, int, int, int, int, int>, bool> seen;
+    std::vector<Node> beam;
+    for (Node& n : next) {
+        if (static_cast<int>(beam.size()) >= o.beam) {
+            arena.Give(n.state);
+            continue;
+        }
+        RestoreGameSnapshot(arena.slots[static_cast<size_t>(n.state)]);
+        auto key = std::make_tuple(game.area, static_cast<int>(player.x) / 3,
+                                   static_cast<int>(player.y) / 4, enemies[0].life, player.life,
+                                   player.state, EnemyLife());
+        if (seen[key]) {
+            arena.Give(n.state);
+            continue;
+        }
+        seen[key] = true;
+        beam.push_back(std::move(n));
+    }
+    return beam;
+}
+
 // Beam search from the present state to the end of the segment. On success the game is left
 // in the state the chosen inputs reach, and they are appended to `all`.
 bool SearchSegment(const Segment& seg, const Options& o, std::vector<uint8_t>& all) {
@@ -186,32 +247,7 @@ bool SearchSegment(const Segment& seg, const Options& o, std::vector<uint8_t>& a
     const bool verbose = std::getenv("AUTOPLAY_VERBOSE") != nullptr;
     int lastArea = game.area;
     for (int steps = 1; steps <= 20000; ++steps) {
-        std::vector<Node> next;
-        for (const Node& node : beam) {
-            for (uint8_t action : actions) {
-                RestoreGameSnapshot(arena.slots[static_cast<size_t>(node.state)]);
-                Node child;
-                child.inputs = node.inputs;
-                if (!Advance(seg, action, o.hold, child.inputs)) continue;
-                child.score = Score(seg);
-                child.done = SegmentDone(seg);
-                child.state = arena.Take();
-                GameSnapshot& saved = arena.slots[static_cast<size_t>(child.state)];
-                SaveGameSnapshot(saved);
-                // In the air: will this leap land anywhere if the hero keeps at it?
-                if (!child.done && player.state == HeroAirborne) {
-                    std::vector<uint8_t> scratch;
-                    bool lands = false;
-                    for (int k = 0; k < 10 && !lands; ++k) {
-                        if (!Advance(seg, action, 8, scratch)) break;
-                        lands = Scene != SceneId::Play || player.state != HeroAirborne;
-                    }
-                    if (!lands) child.score -= 1e6;
-                    RestoreGameSnapshot(saved);
-                }
-                next.push_back(std::move(child));
-            }
-        }
+        std::vector<Node> next = Expand(seg, o, arena, beam);
         for (Node& n : beam) arena.Give(n.state);
         if (next.empty()) break;
         std::sort(next.begin(), next.end(),
@@ -224,25 +260,7 @@ bool SearchSegment(const Segment& seg, const Options& o, std::vector<uint8_t>& a
                          seg.stage, leg, seg.lifeWeight, next[0].inputs.size(), steps, player.life);
             return true;
         }
-        // Keep the best node of each distinct situation.
-        std::map<std::tuple<int, int, int, int, int, int, int>, bool> seen;
-        beam.clear();
-        for (Node& n : next) {
-            if (static_cast<int>(beam.size()) >= o.beam) {
-                arena.Give(n.state);
-                continue;
-            }
-            RestoreGameSnapshot(arena.slots[static_cast<size_t>(n.state)]);
-            auto key = std::make_tuple(game.area, static_cast<int>(player.x) / 3,
-                                       static_cast<int>(player.y) / 4, enemies[0].life, player.life,
-                                       player.state, EnemyLife());
-            if (seen[key]) {
-                arena.Give(n.state);
-                continue;
-            }
-            seen[key] = true;
-            beam.push_back(std::move(n));
-        }
+        beam = Prune(next, o, arena);
         RestoreGameSnapshot(arena.slots[static_cast<size_t>(beam[0].state)]);
         if (game.area != lastArea || steps % 50 == 0 || verbose) {
             lastArea = game.area;
@@ -367,66 +385,47 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     return !o.out.empty() && o.stage >= 1 && o.stage <= 6 && o.seed <= 10000;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    Options o;
-    if (!ParseOptions(argc, argv, o)) {
-        std::fprintf(stderr, "usage: autoplay [--game DIR] [--seed 0..10000] [--stage 1..6] "
-                             "[--side | --whole | --rush] [--beam B] [--hold K] --out FILE.rep\n");
-        return 2;
-    }
-    const std::string out = search::Absolute(o.out);
+// The game started in its folder, Attack held on every screen between Play frames, as a
+// viewer of the replay holds it to pass the result screens (the final result waits for it):
+// the tests play the replays back the same way. The file names are this process's own:
+// several searches may share one game folder.
+bool StartInFolder(const Options& o, std::string& stem) {
     if (chdir(o.gameDir.c_str()) != 0) {
         std::fprintf(stderr, "autoplay: no game folder %s\n", o.gameDir.c_str());
-        return 1;
+        return false;
     }
-    // Attack held on every screen between Play frames, as a viewer of the replay holds it to
-    // pass the result screens (the final result waits for it): the tests play the replays
-    // back the same way. The file names are this process's own: several searches may share
-    // one game folder.
-    const std::string stem = "autoplay-" + std::to_string(getpid());
+    stem = "autoplay-" + std::to_string(getpid());
     const std::string padFile = stem + ".pad";
     search::WriteText(padFile, "10*999999999999\n");
     const bool started = search::StartGame(padFile.c_str());
     std::remove(padFile.c_str());
-    if (!started) {
+    if (!started)
         std::fprintf(stderr, "autoplay: the game did not start in %s\n", o.gameDir.c_str());
-        return 1;
-    }
-    auto searchStart = std::chrono::steady_clock::now();
+    return started;
+}
 
-    // Start the run through the title's replay path, with our mode and seed.
-    const int mode = ModeOf(o);
-    if (!search::StartRun(mode, o.seed, stem)) {
-        std::fprintf(stderr, "autoplay: the run did not start in %s\n", o.gameDir.c_str());
-        return 1;
-    }
-    PassToPlay();
-    auto root = std::make_unique<GameSnapshot>();
-    SaveGameSnapshot(*root);
-
-    // The stages of the run, each searched from where the one before ended.
+// The stages of the run, each searched from where the one before ended.
+bool SearchRun(const Options& o, std::vector<uint8_t>& inputs) {
     const bool allStages = o.route == Route::Whole || o.route == Route::Rush;
     const int first = allStages ? 1 : o.stage, last = allStages ? 6 : o.stage;
-    std::vector<uint8_t> inputs;
     for (int stage = first; stage <= last; ++stage) {
         if (Scene != SceneId::Play || game.stage != stage) {
             std::fprintf(stderr, "autoplay: stage %d did not start (scene %d, stage %d)\n", stage,
                          static_cast<int>(Scene), game.stage);
-            return 1;
+            return false;
         }
-        if (!SearchStage(stage, o, inputs)) return 1;
+        if (!SearchStage(stage, o, inputs)) return false;
         if (stage != last) PassToPlay();
     }
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - searchStart).count();
-    const int64_t searchFrames = framesRun;
+    return true;
+}
 
-    // Prove it: the chosen inputs from the first Play frame, with nothing restored in between;
-    // then on to where the run ends by itself (a stage's result; the ending).
-    RestoreGameSnapshot(*root);
-    const std::vector<AreaRow> rows = Prove(inputs);
+// Prove it: the chosen inputs from the first Play frame, with nothing restored in between;
+// then on to where the run ends by itself (a stage's result; the ending). Written as the
+// replay when proven, else kept beside it as .unproven.
+bool ProveAndWrite(const Options& o, int mode, const std::vector<uint8_t>& inputs,
+                   const std::string& out, std::vector<AreaRow>& rows) {
+    rows = Prove(inputs);
     const bool toTheEnd = o.route == Route::Whole || o.route == Route::Rush;
     if (toTheEnd) PassToPlay();
     const bool proven =
@@ -439,12 +438,48 @@ int main(int argc, char** argv) {
                      static_cast<int>(Scene), game.stage, game.area, player.x, game.replayFrame,
                      inputs.size(), out.c_str());
         WriteReplayFile(out + ".unproven", mode, o.seed, inputs);
-        return 1;
+        return false;
     }
     if (!WriteReplayFile(out, mode, o.seed, inputs)) {
         std::fprintf(stderr, "autoplay: cannot write %s\n", out.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!ParseOptions(argc, argv, o)) {
+        std::fprintf(stderr, "usage: autoplay [--game DIR] [--seed 0..10000] [--stage 1..6] "
+                             "[--side | --whole | --rush] [--beam B] [--hold K] --out FILE.rep\n");
+        return 2;
+    }
+    const std::string out = search::Absolute(o.out);
+    std::string stem;
+    if (!StartInFolder(o, stem)) return 1;
+    auto searchStart = std::chrono::steady_clock::now();
+
+    // Start the run through the title's replay path, with our mode and seed.
+    const int mode = ModeOf(o);
+    if (!search::StartRun(mode, o.seed, stem)) {
+        std::fprintf(stderr, "autoplay: the run did not start in %s\n", o.gameDir.c_str());
         return 1;
     }
+    PassToPlay();
+    auto root = std::make_unique<GameSnapshot>();
+    SaveGameSnapshot(*root);
+
+    std::vector<uint8_t> inputs;
+    if (!SearchRun(o, inputs)) return 1;
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - searchStart).count();
+    const int64_t searchFrames = framesRun;
+
+    RestoreGameSnapshot(*root);
+    std::vector<AreaRow> rows;
+    if (!ProveAndWrite(o, mode, inputs, out, rows)) return 1;
     for (const AreaRow& r : rows) {
         std::printf("area %d-%s frames %d clock %u hits %d damage %d limit %d\n", r.stage,
                     r.area == 9 || r.area == 10 ? "s" : std::to_string(r.area).c_str(), r.frames,
