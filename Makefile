@@ -32,7 +32,7 @@ CONFIGURE := cmake --log-level=WARNING -S .
 
 .PHONY: all deps deps-build deps-test deps-bench deps-package play build asan test format \
         format-check bench gallery maps architecture install uninstall package clean fuzz \
-        fuzz-build fuzz-check soak soak-check replays
+        fuzz-build fuzz-check soak soak-check replays pictures
 
 all: build
 
@@ -148,9 +148,17 @@ maps: build
 architecture:
 	python3 tools/check_layers.py src --tools tools --svg docs/layers.svg
 
-# The committed replays made again with the optimised build (all, or ONLY="stage3 game").
+# The committed replays made again with the optimised build (all, or ONLY="stage3 game"), then
+# the pictures they show.
 replays: build
 	JOBS=$(JOBS) tools/replays/make-replays.sh build $(ONLY)
+	$(MAKE) --no-print-directory pictures
+
+# The HUD and menu pictures of tests/replays/pictures.txt written again from the sanitizer
+# build (after art or drawing changed on purpose); the pictures are left in build/asan/pictures.
+pictures: asan
+	cd build/asan && GRANDULO_WRITE_PICTURES=1 ctest -j $(JOBS) -R '^Guard/Pictures\.' \
+	  --output-on-failure && echo "pictures: tests/replays/pictures.txt written"
 
 clean:
 	rm -rf build
