@@ -89,7 +89,7 @@ int SpawnBolt(int32_t kind, int32_t x, int32_t y, int32_t dir, float param, Body
     // A kind outside the table would index past it every frame: refuse it.
     if (kind < 0 || kind >= BoltTypeCapacity) return -1;
     for (int i = 0; i < static_cast<int>(bolts.size()); ++i) {
-        Bolt& b = bolts[i];
+        Bolt& b = bolts[static_cast<size_t>(i)];
         if (b.inUse != 0) continue;
         b.x = static_cast<float>(x);
         b.y = static_cast<float>(y);
@@ -97,7 +97,7 @@ int SpawnBolt(int32_t kind, int32_t x, int32_t y, int32_t dir, float param, Body
         b.dir = dir;
         b.param = param;
         b.owner = RefTo(owner);
-        b.life = boltTypes[kind].life;
+        b.life = boltTypes[static_cast<size_t>(kind)].life;
         b.inUse = 1;
         b.vy = 0;
         b.noHarm = 0;

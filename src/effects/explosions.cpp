@@ -63,8 +63,9 @@ bool ReadPatterns() {
             break;
         }
         const int32_t points = ReadNumber(line, nullptr);
-        ExplosionPattern* stored =
-            p < static_cast<int32_t>(explosionPatterns.size()) ? &explosionPatterns[p] : nullptr;
+        ExplosionPattern* stored = p < static_cast<int32_t>(explosionPatterns.size())
+                                       ? &explosionPatterns[static_cast<size_t>(p)]
+                                       : nullptr;
         if (stored != nullptr) {
             stored->count =
                 points < 0 ? 0 : (points > MaxPatternPoints ? MaxPatternPoints : points);
@@ -100,7 +101,7 @@ int BlastSound(int32_t kind) {
 
 int FirstFreeSlot() {
     for (int i = 0; i < static_cast<int>(explosions.size()); ++i) {
-        if (explosions[i].life <= 0) return i;
+        if (explosions[static_cast<size_t>(i)].life <= 0) return i;
     }
     return -1;
 }
@@ -111,7 +112,7 @@ void PatternPoint(int32_t q, int32_t index, int32_t& dx, int32_t& dy) {
     dx = 0;
     dy = 0;
     if (q < 0 || q >= static_cast<int32_t>(explosionPatterns.size())) return;
-    const ExplosionPattern& p = explosionPatterns[q];
+    const ExplosionPattern& p = explosionPatterns[static_cast<size_t>(q)];
     if (index < 0 || index >= p.count || index >= MaxPatternPoints) return;
     dx = p.dx[index];
     dy = p.dy[index];

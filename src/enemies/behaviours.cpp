@@ -14,7 +14,7 @@ void NoBehaviour(const EnemyType&, Enemy&) {}
 constexpr EnemyType NoType{};
 
 const EnemyType& TypeOf(int32_t kind) {
-    return kind >= 0 && kind < EnemyTypeCapacity ? enemyTypes[kind] : NoType;
+    return kind >= 0 && kind < EnemyTypeCapacity ? enemyTypes[static_cast<size_t>(kind)] : NoType;
 }
 
 // The window around the view in which an enemy stays alive: 32 pixels (plus its width) to
@@ -70,7 +70,7 @@ void UpdateEnemies() {
         if (e.life <= 0) continue;
         const EnemyType& row = TypeOf(e.kind);
         if (row.behaviour >= 0 && row.behaviour < EnemyBehaviourCount)
-            enemyBehaviours[row.behaviour](row, e);
+            enemyBehaviours[static_cast<size_t>(row.behaviour)](row, e);
         if (!LeftTheView(row, e)) continue;
         e.life = 0;
         e.inUse = 0;

@@ -106,7 +106,7 @@ void SpawnEnemy(int32_t type, int32_t row, int32_t col, int32_t facing, uint8_t 
         e.x = static_cast<float>(col * TileSize);
         e.y = static_cast<float>(row * TileSize);
         e.kind = type;
-        e.life = enemyTypes[type].life;
+        e.life = enemyTypes[static_cast<size_t>(type)].life;
         e.inUse = 1;
         e.dir = facing;
         e.mapCol = col;
@@ -186,14 +186,14 @@ void PlaceStageBoss(Body& slot, int32_t stage, GameState& g) {
     // There are six stages and the final boss's second form; nothing else has a boss.
     if (stage < 1 || stage > 7) return;
     if (stage <= 6) {
-        slot.x = places[stage - 1].x;
-        slot.y = places[stage - 1].y;
-        slot.dir = places[stage - 1].dir;
+        slot.x = places[static_cast<size_t>(stage - 1)].x;
+        slot.y = places[static_cast<size_t>(stage - 1)].y;
+        slot.dir = places[static_cast<size_t>(stage - 1)].dir;
     } else {
         slot.dir = DirLeft;
     }
     slot.kind = stage + 24;
-    slot.life = enemyTypes[slot.kind].life;
+    slot.life = enemyTypes[static_cast<size_t>(slot.kind)].life;
     slot.inUse = 1;
     ClearEnemyRunState(slot);
     g.bossGaugeKind = stage == 6 ? 2 : stage == 7 ? 3 : 1;

@@ -244,17 +244,19 @@ void LoadBoltPictureSets() {
 }
 
 const int* EnemyPictureSet(int set) {
-    return set >= 0 && set < EnemyPictureSets ? enemySets[set] : nullptr;
+    return set >= 0 && set < EnemyPictureSets ? enemySets[static_cast<size_t>(set)] : nullptr;
 }
 const int* BoltPictureSet(int set) {
-    return set >= 0 && set < BoltPictureSets ? boltSets[set] : nullptr;
+    return set >= 0 && set < BoltPictureSets ? boltSets[static_cast<size_t>(set)] : nullptr;
 }
 
 int PictureSetCells(const int* pictures) {
     if (pictures == nullptr) return 0;
     for (int set = 0; set < EnemyPictureSets; ++set)
-        if (enemySets[set] == pictures) return enemySetCells[set];
+        if (enemySets[static_cast<size_t>(set)] == pictures)
+            return enemySetCells[static_cast<size_t>(set)];
     for (int set = 0; set < BoltPictureSets; ++set)
-        if (boltSets[set] == pictures) return boltSetCells[set];
+        if (boltSets[static_cast<size_t>(set)] == pictures)
+            return boltSetCells[static_cast<size_t>(set)];
     return 0;
 }

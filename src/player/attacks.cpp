@@ -77,7 +77,7 @@ void UpdateSword(Body& hero, const InputState& in) {
     blade.y = hero.y + (hero.state == 3 ? 11.0f : 3.0f);
     if (hero.attackTimer > 0) {
         blade.x = hero.facing == DirRight ? hero.x - static_cast<float>(o)
-                                          : hero.x - SwordWidth + HeroWidth + o;
+                                          : hero.x - SwordWidth + HeroWidth + static_cast<float>(o);
         hero.attackTimer -= 1;
         if (hero.attackTimer > 0) return;
     }

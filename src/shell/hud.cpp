@@ -21,12 +21,12 @@ constexpr int LifeFull = 0, LifeEmpty = 1, LifePart = 2;
 
 void DrawGlyph(int x, int y, int index) {
     if (index < 0 || index >= static_cast<int>(glyphs.size())) return;
-    DrawImage(x, y, glyphs[index], 1);
+    DrawImage(x, y, glyphs[static_cast<size_t>(index)], 1);
 }
 
 // A life or boss gauge unit.
 void DrawUnit(int x, int y, int cell) {
-    DrawImage(x, y, lifeCells[cell], 1);
+    DrawImage(x, y, lifeCells[static_cast<size_t>(cell)], 1);
 }
 
 void MoveLifeGauge(int32_t life) {
@@ -106,7 +106,7 @@ void DrawStageCard() {
 void DrawPortrait() {
     if (portraitTimer < 1 || portraitNo < 1) return;
     if (portraitNo < static_cast<int32_t>(portraitPictures.size())) {
-        const int handle = portraitPictures[portraitNo];
+        const int handle = portraitPictures[static_cast<size_t>(portraitNo)];
         int w = 0, h = 0;
         ImageSize(handle, &w, &h);
         DrawImage(160 - w / 2, 48, handle, 1);

@@ -63,7 +63,7 @@ void CursorToggles() {
 
 void DrawGlyph(int x, int y, int index) {
     if (index < 0 || index >= static_cast<int>(glyphs.size())) return;
-    DrawImage(x, y, glyphs[index], 1);
+    DrawImage(x, y, glyphs[static_cast<size_t>(index)], 1);
 }
 
 // A menu's panel: night blue framed in violet (both palette colours), drawn behind the cursor
@@ -172,7 +172,8 @@ void DrawOptions() {
         &ShellPictures::optWindow,  &ShellPictures::optDisplay, &ShellPictures::optMusic,
         &ShellPictures::optEffects, &ShellPictures::optFocus,   &ShellPictures::optBack};
     for (int row = 0; row < OptionRows; ++row) {
-        DrawImage(OptionsLabelX, OptionsTop + 16 * row, shellPictures.*labels[row], 1);
+        DrawImage(OptionsLabelX, OptionsTop + 16 * row,
+                  shellPictures.*labels[static_cast<size_t>(row)], 1);
     }
     const int32_t window = WindowChoiceOf(o, ScreenWidth);
     if (window == WindowChoiceFullScreen) {

@@ -93,9 +93,9 @@ void Keep(PlayerOptions& out, const char* line) {
     ++out.keptCount;
 }
 
-// Appends formatted text; false once it no longer fits.
-bool Append(char* out, size_t size, size_t* used, const char* format, const char* text) {
-    const int n = std::snprintf(out + *used, size - *used, format, text);
+// Appends one line, "KEYtext" and CR LF; false once it no longer fits.
+bool Append(char* out, size_t size, size_t* used, const char* key, const char* text) {
+    const int n = std::snprintf(out + *used, size - *used, "%s%s\r\n", key, text);
     if (n < 0 || static_cast<size_t>(n) >= size - *used) return false;
     *used += static_cast<size_t>(n);
     return true;
@@ -164,20 +164,18 @@ size_t FormatOptions(const PlayerOptions& options, char* out, size_t size) {
     const char* line1 = options.hasLine1 ? options.line1 : "1";
     const char* line2 = options.hasLine2 ? options.line2 : "0";
     char number[32];
-    bool fits =
-        Append(out, size, &used, "%s\r\n", line1) && Append(out, size, &used, "%s\r\n", line2);
+    bool fits = Append(out, size, &used, "", line1) && Append(out, size, &used, "", line2);
     std::snprintf(number, sizeof number, "%d", options.musicVolume);
-    fits = fits && Append(out, size, &used, "music=%s\r\n", number);
+    fits = fits && Append(out, size, &used, "music=", number);
     std::snprintf(number, sizeof number, "%d", options.effectsVolume);
-    fits = fits && Append(out, size, &used, "effects=%s\r\n", number);
-    fits = fits &&
-           Append(out, size, &used, "focus-pause=%s\r\n", options.pauseOnFocusLoss ? "1" : "0");
+    fits = fits && Append(out, size, &used, "effects=", number);
+    fits = fits && Append(out, size, &used, "focus-pause=", options.pauseOnFocusLoss ? "1" : "0");
     if (options.windowWidth > 0 && options.windowHeight > 0) {
         std::snprintf(number, sizeof number, "%dx%d", options.windowWidth, options.windowHeight);
-        fits = fits && Append(out, size, &used, "window=%s\r\n", number);
+        fits = fits && Append(out, size, &used, "window=", number);
     }
     for (int i = 0; i < options.keptCount; ++i)
-        fits = fits && Append(out, size, &used, "%s\r\n", options.kept[i]);
+        fits = fits && Append(out, size, &used, "", options.kept[i]);
     if (!fits) {
         out[0] = '\0';
         return 0;

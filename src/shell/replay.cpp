@@ -3,6 +3,7 @@
 #include "shell/replay.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -47,9 +48,13 @@ bool RefuseText(const char* reason) {
     return false;
 }
 
+// The reason, from a format of at most two %lld numbers.
 bool Refuse(const char* format, int64_t a = 0, int64_t b = 0) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     std::snprintf(replayProblem, sizeof replayProblem, format, static_cast<long long>(a),
                   static_cast<long long>(b));
+#pragma GCC diagnostic pop
     return false;
 }
 
@@ -108,8 +113,8 @@ bool WriteReplay() {
 
     // The frame count is the decimal of replayFrame, exactly as "%lu" prints it.
     const int header =
-        std::snprintf(reinterpret_cast<char*>(replayFileBytes.data()), HeaderRoom, "%d\n%d\n%u\n",
-                      game.mode, game.replaySeed, static_cast<unsigned>(game.replayFrame));
+        std::snprintf(reinterpret_cast<char*>(replayFileBytes.data()), HeaderRoom,
+                      "%d\n%d\n%" PRIu32 "\n", game.mode, game.replaySeed, game.replayFrame);
     std::memcpy(replayFileBytes.data() + header, ReplayBuffer.data(), game.replayFrame);
     if (!WriteFileSafely(name, replayFileBytes.data(),
                          static_cast<size_t>(header) + game.replayFrame)) {

@@ -14,7 +14,7 @@ namespace {
 constexpr TypeRow NoType{};
 
 const TypeRow& TypeOf(int32_t kind) {
-    return kind >= 0 && kind < EnemyTypeCapacity ? enemyTypes[kind] : NoType;
+    return kind >= 0 && kind < EnemyTypeCapacity ? enemyTypes[static_cast<size_t>(kind)] : NoType;
 }
 
 // The handle of a cell of the row's picture set; -1 (draws nothing) for no set or a cell
@@ -38,7 +38,7 @@ int ScreenY(float y, float shake) {
 int32_t SpawnMapObject(int32_t row, int32_t col, int32_t type) {
     if (type < 0 || type >= EnemyTypeCapacity) return NoSlot;
     for (int32_t i = 1; i < static_cast<int32_t>(mapObjects.size()); ++i) {
-        Body& m = mapObjects[i];
+        Body& m = mapObjects[static_cast<size_t>(i)];
         if (m.life != 0) continue;
         m.kind = type;
         m.x = static_cast<float>(col * TileSize);

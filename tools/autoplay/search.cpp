@@ -74,8 +74,7 @@ bool WriteReplayFile(const std::string& path, int mode, uint32_t seed,
                      const std::vector<uint8_t>& inputs) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
-    std::fprintf(f, "%d\n%d\n%lu\n", mode, static_cast<int>(seed),
-                 static_cast<unsigned long>(inputs.size()));
+    std::fprintf(f, "%d\n%d\n%zu\n", mode, static_cast<int>(seed), inputs.size());
     bool ok = inputs.empty() || std::fwrite(inputs.data(), 1, inputs.size(), f) == inputs.size();
     return std::fclose(f) == 0 && ok;
 }
