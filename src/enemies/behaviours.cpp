@@ -1,5 +1,7 @@
 #include "enemies/behaviours.h"
 
+#include <cstddef>
+
 #include "enemies/bosses/bosses.h"
 #include "enemies/ordinary.h"
 #include "game/pools.h"
