@@ -425,21 +425,23 @@ TEST_F(Attacks, ResolveHitsLetsAttacksHitEnemiesAndFixedObjectsButNeverBolts) {
     EXPECT_EQ(bolts[0].life, 5);
 }
 
-// Once a body's life is down to 0 nothing else of that frame touches it: however many attacks
-// reach it, it is defeated once, with one score, one drop and one explosion.
+// Once a body's life is down to 0 nothing else of that frame hurts it: however many attacks
+// reach it, it is defeated once, with one score, one drop and one explosion. Shots that reach
+// it are still spent on a body with life points (the rest of a fan does not fly on through it),
+// and fly on through what a shot never stops at.
 TEST_F(Attacks, WhatAnAttackFinishesNoOtherAttackOfThatFrameTouches) {
     struct Case {
         const char* what;
         int32_t hitClass, life, explosion;
         bool blade, heroTouches, fixed;
-        int shots;
+        int shots, flyingOn;
     };
     const Case cases[] = {
-        {"a fan of five on a boss the first shot finishes", 3, 2, 8, false, false, false, 5},
-        {"blade and five shots on a boss the blade finishes", 3, 3, 8, true, false, false, 5},
-        {"blade and shots on an enemy any attack kills", 2, 3, 1, true, false, false, 3},
-        {"a fragile enemy the hero runs into, blade out", 1, 3, 1, true, true, false, 0},
-        {"a fixed object under the blade and a fan", 2, 1, 1, true, false, true, 5},
+        {"a fan of five on a boss the first shot finishes", 3, 2, 8, false, false, false, 5, 0},
+        {"blade and five shots on a boss the blade finishes", 3, 3, 8, true, false, false, 5, 0},
+        {"blade and shots on an enemy any attack kills", 2, 3, 1, true, false, false, 3, 3},
+        {"a fragile enemy the hero runs into, blade out", 1, 3, 1, true, true, false, 0, 0},
+        {"a fixed object under the blade and a fan", 2, 1, 1, true, false, true, 5, 5},
     };
     BoltRow(0, 1); // the drop (harmless, and out of the way of the hero's own pick-up)
     explosionPatterns[0].count = 4;
@@ -491,6 +493,9 @@ TEST_F(Attacks, WhatAnAttackFinishesNoOtherAttackOfThatFrameTouches) {
         int drops = 0;
         for (const Bolt& b : bolts) drops += b.inUse != 0 ? 1 : 0;
         EXPECT_EQ(drops, 1);
+        int flying = 0;
+        for (size_t k = 1; k < attackSlots.size(); ++k) flying += attackSlots[k].active > 0;
+        EXPECT_EQ(flying, c.flyingOn);
     }
 }
 

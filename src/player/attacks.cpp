@@ -147,9 +147,6 @@ void ResolveHits(Body& hero, GameState& g) {
 }
 
 int TouchTest(Body& obj, Body& other, const TypeRow& otherType, const TypeRow& objType, int mode) {
-    // What an earlier contact of the frame has brought down is out of reach: one defeat, one
-    // score, one drop and one explosion, however many attacks arrive together.
-    if (mode == TouchAttack && obj.life <= 0) return 0;
     const HitBox o = BoxOf(other, otherType);
     HitBox b = BoxOf(obj, objType);
     if (obj.state == 3) b.top += 8; // crouching
@@ -166,6 +163,11 @@ int TouchTest(Body& obj, Body& other, const TypeRow& otherType, const TypeRow& o
         other.inUse = 0;
         CollectItem(otherType.dropKind, obj);
     }
+
+    // What an earlier contact of the frame has brought down is hurt no more: one defeat, one
+    // score, one drop and one explosion, however many attacks arrive together (a shot that
+    // reaches it is still spent above).
+    if (mode == TouchAttack && obj.life <= 0) return 0;
 
     // What it does to obj.
     switch (objType.hitClass) {
