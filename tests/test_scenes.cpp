@@ -254,11 +254,11 @@ TEST_F(Scenes, NewlyPressedComparesWithThePreviousPlayFrame) {
         EXPECT_EQ((input.pressed & ActionAttack) != 0, c.attackPressed);
         EXPECT_EQ(input.pressed & ActionPause, 0) << "held over the continue";
     }
-    // The first frame of a play takes nothing as newly pressed, the next ones do.
+    // The first frame of a play takes no action as newly pressed, the next ones do.
     QuietArea();
     StartPlay(1);
     Scene = SceneId::Play;
-    UsePad({0x10 | 0x80, 0x10, 0, 0x10 | 0x20});
+    UsePad({0x10, 0x10, 0, 0x10 | 0x20});
     std::vector<int32_t> pressed;
     for (int f = 0; f < 4; ++f) {
         ProcessWindowMessages();
@@ -266,6 +266,36 @@ TEST_F(Scenes, NewlyPressedComparesWithThePreviousPlayFrame) {
         pressed.push_back(input.pressed);
     }
     EXPECT_EQ(pressed, (std::vector<int32_t>{0, 0, 0, ActionAttack | ActionJump}));
+}
+
+// The live Pause key is taken on the first Play frame of a play too, recording or playback,
+// unless that frame leaves the play; the actions held with it still count for nothing.
+TEST_F(Scenes, APausePressedOnTheFirstPlayFrameIsTaken) {
+    struct Case {
+        const char* what;
+        uint8_t playback;
+        bool atExit;
+        SceneId after;
+    };
+    for (const Case& c :
+         {Case{"recording", 0, false, SceneId::Pause}, Case{"playback", 1, false, SceneId::Pause},
+          Case{"recording, on an area's exit", 0, true, SceneId::AreaExit}}) {
+        SCOPED_TRACE(c.what);
+        QuietArea();
+        game.replayFrame = 0; // the first Play frame of a play
+        game.replayPlayback = c.playback;
+        game.replayLength = 100;
+        ReplayBuffer.fill(0);
+        ReplayBuffer[0] = 0x10;
+        if (c.atExit) player.x = 40 * 16 - 18; // two pixels from the exit
+        Scene = SceneId::Play;
+        input.previous = 0; // the menu before had nothing down
+        UsePad({0x10 | 0x80 | (c.atExit ? PadRight : 0)});
+        Pass();
+        EXPECT_EQ(game.replayFrame, 1u);
+        EXPECT_EQ(input.pressed, ActionPause);
+        EXPECT_EQ(Scene, c.after);
+    }
 }
 
 TEST_F(Scenes, TimeRunningOutKillsTheHeroUnlessTheClocksHaveStopped) {

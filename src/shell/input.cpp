@@ -114,10 +114,11 @@ void CaptureInput(uint8_t playback, uint32_t frameIndex) {
     // Newly pressed in play depends only on what a replay records: the actions of the last
     // Play frame. The menus read between Play frames are not recorded, and a playback does
     // not see them. The live Pause key alone compares with the last reading of any scene (it
-    // answers the pause menu), and the first frame of a play takes nothing as newly pressed.
+    // answers the pause menu, on the first frame of a play too); that first frame takes no
+    // action as newly pressed.
     const int32_t actions = held & ~ActionPause;
-    int32_t pressed = (actions & ~input.lastRecorded) | (held & ~input.previous & ActionPause);
-    if (frameIndex == 0) pressed = 0;
+    const int32_t newActions = frameIndex == 0 ? 0 : actions & ~input.lastRecorded;
+    const int32_t pressed = newActions | (held & ~input.previous & ActionPause);
     input.held = held;
     input.pressed = pressed;
     input.previous = held;
