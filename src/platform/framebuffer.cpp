@@ -276,6 +276,12 @@ const uint32_t* FramePixels() {
     return frame;
 }
 
+void LoadFramePixels(const uint32_t* pixels) {
+    if (pixels == nullptr) return;
+    clearPending = false;
+    std::memcpy(frame, pixels, sizeof frame);
+}
+
 bool WriteFramePng(const char* path) {
     return path != nullptr && WritePng(path, FramePixels(), ScreenWidth, ScreenHeight);
 }

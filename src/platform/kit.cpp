@@ -111,8 +111,28 @@ void PresentFrame() {
     }
 }
 
+namespace {
+int64_t gameClockMs = -1;
+} // namespace
+
+void SetGameClockMs(int64_t ms) {
+    gameClockMs = ms;
+}
+
 int32_t NowMs() {
+    if (gameClockMs >= 0) return static_cast<int32_t>(gameClockMs & 0x7fffffff);
     return backend->nowMs();
+}
+
+int SetDrawingSkipped(int on) {
+    const int before = noRaster ? 1 : 0;
+    noRaster = on != 0;
+    return before;
+}
+
+void ReadViewerInput(ViewerInput& out) {
+    out = ViewerInput{};
+    if (backend->readViewer != nullptr) backend->readViewer(out);
 }
 
 int64_t NowUs() {
@@ -135,8 +155,18 @@ int IsKeyDown(int keyCode) {
     return keyCode == KeyEscape ? backend->escapeDown() : 0;
 }
 
+namespace {
+bool padOverridden = false;
+int32_t padOverride = 0;
+} // namespace
+
+void SetPadOverride(int on, int32_t bits) {
+    padOverridden = on != 0;
+    padOverride = bits;
+}
+
 int32_t ReadPad() {
-    return backend->readPad();
+    return padOverridden ? padOverride : backend->readPad();
 }
 
 bool IsHeadless() {
@@ -156,5 +186,8 @@ void ResetKitForTests() {
     ResetFramebuffer();
     UseGameFolders(GameFolders{});
     ReleasePlayerFolder();
+    SetGameClockMs(-1);
+    SetPadOverride(0, 0);
+    SetSoundPlayback(SoundDevice);
     passes = 0;
 }

@@ -66,6 +66,71 @@ constexpr int32_t PadButton1 = 0x10; // Z; buttons n = 1..24 are 0x10 << (n - 1)
 constexpr int32_t PadStart = 0x10000000;
 int32_t ReadPad();
 
+// ---- Replay viewer input: keys and buttons the game never reads ----
+// Keyboard keys of the replay viewer, as bits of ViewerInput::keys (held on this pass).
+enum : uint32_t {
+    ViewerKeyPause = 1u << 0,        // Return: pause / resume
+    ViewerKeyStep = 1u << 1,         // '.': one Play frame on while paused
+    ViewerKeySlower = 1u << 2,       // '-'
+    ViewerKeyFaster = 1u << 3,       // '='
+    ViewerKeyNormal = 1u << 4,       // '0': back to x1
+    ViewerKeySeekBack = 1u << 5,     // '[': 5 s back
+    ViewerKeySeekForward = 1u << 6,  // ']': 5 s on
+    ViewerKeyPreviousArea = 1u << 7, // PageUp
+    ViewerKeyNextArea = 1u << 8,     // PageDown
+    ViewerKeyStart = 1u << 9,        // Home
+    ViewerKeyEnd = 1u << 10,         // End
+    ViewerKeyRewind = 1u << 11,      // Backspace, held
+    ViewerKeyInputs = 1u << 12,      // I: the input display on / off
+};
+// A viewer word of the headless pad script (a line of its own), acting on the pass of the
+// line after it. Speed values are in quarters (1 = x1/4, 4 = x1, 32 = x8), 0 for max.
+enum class ViewerWordKind : uint8_t { Speed, Seek, Back, Step, Hold, Go };
+struct ViewerWord {
+    ViewerWordKind kind;
+    int64_t value;
+};
+constexpr int MaxViewerWords = 8; // on one pass
+struct ViewerInput {
+    uint32_t keys = 0;            // ViewerKey* bits held
+    int32_t padButtons = 0;       // joypad 1 alone, as pad bits: the shell maps them
+    int clickX = -1, clickY = -1; // a left click made this pass, in picture pixels
+    bool pointerMoved = false;
+    int wordCount = 0;
+    ViewerWord words[MaxViewerWords] = {};
+};
+void ReadViewerInput(ViewerInput& out);
+// True when the headless pad script holds viewer words: the viewer then drives a playback.
+bool ViewerWordsScripted();
+
+// ---- Game clock, drawing and sound for the replay viewer ----
+// While ms >= 0, NowMs() reads this clock (kept to 31 bits) instead of the backend's; -1 gives
+// the backend's back. The viewer runs the game on the passes of its timeline, not the passes
+// shown. NowUs() (the pacing) is never changed.
+void SetGameClockMs(int64_t ms);
+// While on, ReadPad() returns `bits` instead of the backend's pad: the viewer gives each game
+// pass of its timeline the pad that pass first took.
+void SetPadOverride(int on, int32_t bits);
+// Copies a whole 320 x 240 picture (0x00RRGGBB) into the framebuffer: a held picture shown again.
+void LoadFramePixels(const uint32_t* pixels);
+// While on, drawing keeps its effects but skips the pixel work (as --no-raster). Returns the
+// setting before.
+int SetDrawingSkipped(int on);
+// The sound playback's bookkeeping (loaded sounds, playing voices, where stopped ones resume)
+// as bytes, for the viewer's keyframes. Restoring makes the device match it.
+size_t SoundStateSize();
+void SaveSoundState(uint8_t* out);
+void RestoreSoundState(const uint8_t* in);
+// SoundDevice: a sound device, when open, plays and decides when a sound has ended.
+// SoundClock: the NowMs clock decides (a run that must repeat itself); the device plays.
+// SoundSilent: the clock decides and the device plays nothing. Going back to SoundClock starts
+// the music the bookkeeping says is playing, from where it has got to.
+// SoundDetached: the clock decides and the device is told nothing, left playing as it was (a
+// look-ahead that restores the state it began from); leaving it goes back to the mode before.
+enum SoundPlayback { SoundDevice = 0, SoundClock = 1, SoundSilent = 2, SoundDetached = 3 };
+// Returns the mode before.
+int SetSoundPlayback(int mode);
+
 // ---- Pictures ----
 // Handles are >= 0; -1 is invalid and draws nothing.
 int LoadImage(const char* path);

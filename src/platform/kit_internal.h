@@ -50,6 +50,9 @@ struct Backend {
     int (*hasFocus)();
     void (*changeWindowScale)(int scale);                    // 0: the whole screen
     bool (*windowState)(int* width, int* height, int* full); // false: no window
+    // The replay viewer's keys, buttons, clicks and scripted words of this pass; nullptr for
+    // none.
+    void (*readViewer)(ViewerInput& out);
 };
 // The headless backend is the kit's default: a program that wants a window picks the SDL
 // backend before StartKit.

@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 namespace kit {
 
@@ -17,6 +21,32 @@ namespace {
 uint32_t startOrder = 0;
 int musicLevel = 10;
 int effectsLevel = 10;
+int playbackMode = SoundDevice;
+int modeBeforeDetached = SoundDevice;
+// Every file loaded so far, once each, so that a sound's file survives a restored state.
+std::vector<std::string> soundFiles;
+// The file the device holds samples of, for each handle (-1: none).
+std::array<int32_t, MaxSounds> deviceFile = [] {
+    std::array<int32_t, MaxSounds> none{};
+    none.fill(-1);
+    return none;
+}();
+
+// The device that plays (none when silent) and the one that says when a sound has ended
+// (none unless it decides).
+const AudioDevice* Player() {
+    return playbackMode == SoundSilent || playbackMode == SoundDetached ? nullptr : audio;
+}
+const AudioDevice* Judge() {
+    return playbackMode == SoundDevice ? audio : nullptr;
+}
+
+int32_t FileNumber(const char* nativePath) {
+    for (size_t i = 0; i < soundFiles.size(); ++i)
+        if (soundFiles[i] == nativePath) return static_cast<int32_t>(i);
+    soundFiles.emplace_back(nativePath);
+    return static_cast<int32_t>(soundFiles.size() - 1);
+}
 
 Sound* FindSound(int handle) {
     if (handle < 0 || handle >= MaxSounds || !sounds[handle].used) return nullptr;
@@ -29,7 +59,7 @@ int32_t Elapsed(const Voice& v) {
 
 bool VoicePlaying(Sound& s, int handle, Voice& v) {
     if (!v.active) return false;
-    int device = audio != nullptr ? audio->playing(handle, v) : -1;
+    int device = Judge() != nullptr ? Judge()->playing(handle, v) : -1;
     if (device >= 0) return device != 0;
     return v.loop || Elapsed(v) < PlayedLength(s) - v.offsetMs;
 }
@@ -37,8 +67,8 @@ bool VoicePlaying(Sound& s, int handle, Voice& v) {
 // Where a voice has got to, in played milliseconds.
 int32_t VoicePosition(Sound& s, int handle, const Voice& v) {
     int32_t length = PlayedLength(s);
-    if (audio != nullptr) {
-        int32_t position = audio->position(handle, v);
+    if (Judge() != nullptr) {
+        int32_t position = Judge()->position(handle, v);
         if (position >= 0) return position;
     }
     int64_t position = static_cast<int64_t>(v.offsetMs) + Elapsed(v);
@@ -47,7 +77,7 @@ int32_t VoicePosition(Sound& s, int handle, const Voice& v) {
 }
 
 void HaltVoice(int handle, Voice& v) {
-    if (audio != nullptr) audio->halt(handle, v);
+    if (Player() != nullptr) Player()->halt(handle, v);
     v.active = false;
     v.channel = -1;
 }
@@ -65,7 +95,12 @@ void StopAll(Sound& s, int handle) {
 
 void FreeSound(Sound& s, int handle) {
     StopAll(s, handle);
-    if (audio != nullptr) audio->release(handle);
+    // Detached, the device keeps what the state it goes back to plays.
+    if (playbackMode != SoundDetached) {
+        if (audio != nullptr && deviceFile[static_cast<size_t>(handle)] >= 0)
+            audio->release(handle);
+        deviceFile[static_cast<size_t>(handle)] = -1;
+    }
     s = Sound{};
 }
 
@@ -108,10 +143,16 @@ int LoadSound(const char* path, int buffers) {
     }
     s.music = isMp3;
     s.buffers = s.music ? 1 : std::clamp(buffers, 1, MaxBuffers);
-    if (audio != nullptr && !audio->load(handle, native, s.music)) {
+    if (Player() != nullptr && deviceFile[static_cast<size_t>(handle)] >= 0) {
+        audio->release(handle); // samples of a file this handle held before
+        deviceFile[static_cast<size_t>(handle)] = -1;
+    }
+    if (Player() != nullptr && !Player()->load(handle, native, s.music)) {
         ReportLoadFailure(native, "the sound device cannot play it", false);
         return -1;
     }
+    s.file = FileNumber(native);
+    if (Player() != nullptr) deviceFile[static_cast<size_t>(handle)] = s.file;
     s.used = true;
     sounds[handle] = s;
     return handle;
@@ -151,7 +192,7 @@ void StartSound(int handle, int mode, int fromStart) {
     voice->startMs = NowMs();
     voice->offsetMs = offset;
     voice->order = ++startOrder;
-    if (audio != nullptr) audio->start(handle, *voice);
+    if (Player() != nullptr) Player()->start(handle, *voice);
 }
 
 void StopSound(int handle) {
@@ -179,7 +220,7 @@ void SetSoundVolume(int volume, int handle) {
     Sound* s = FindSound(handle);
     if (s == nullptr) return;
     s->volume = std::clamp(volume, 0, 255);
-    if (audio != nullptr) audio->volume(handle);
+    if (Player() != nullptr) Player()->volume(handle);
 }
 
 // Effects only: music keeps its own speed.
@@ -187,7 +228,7 @@ void SetSoundFrequency(int hz, int handle) {
     Sound* s = FindSound(handle);
     if (s == nullptr || s->music) return;
     s->playRate = hz > 0 ? hz : 0;
-    if (audio != nullptr) audio->repitch(handle);
+    if (Player() != nullptr) Player()->repitch(handle);
 }
 
 int SoundVoicesPlaying(int handle) {
@@ -196,4 +237,93 @@ int SoundVoicesPlaying(int handle) {
     int count = 0;
     for (Voice& v : s->voices) count += VoicePlaying(*s, handle, v) ? 1 : 0;
     return count;
+}
+
+namespace {
+
+void HaltDevice() {
+    if (Player() == nullptr) return;
+    for (int h = 0; h < MaxSounds; ++h) {
+        if (!sounds[h].used) continue;
+        for (Voice& v : sounds[h].voices) {
+            if (v.active) Player()->halt(h, v);
+            v.channel = -1;
+        }
+    }
+}
+
+// Makes the device hold the samples of every loaded sound and play the music the bookkeeping
+// says is playing, from where it has got to (effects are short: they are not started again).
+void ResyncDevice() {
+    const AudioDevice* device = Player();
+    if (device == nullptr) return;
+    for (int h = 0; h < MaxSounds; ++h) {
+        Sound& s = sounds[h];
+        const int32_t wanted = s.used ? s.file : -1;
+        int32_t& held = deviceFile[static_cast<size_t>(h)];
+        if (held == wanted) continue;
+        if (held >= 0) device->release(h);
+        held = -1;
+        if (wanted < 0 || wanted >= static_cast<int32_t>(soundFiles.size())) continue;
+        if (!device->load(h, soundFiles[static_cast<size_t>(wanted)].c_str(), s.music)) continue;
+        held = wanted;
+        device->volume(h);
+        if (s.playRate > 0) device->repitch(h);
+    }
+    for (int h = 0; h < MaxSounds; ++h) {
+        Sound& s = sounds[h];
+        if (!s.used || !s.music) continue;
+        for (Voice& v : s.voices) {
+            if (!v.active || !(v.loop || Elapsed(v) < PlayedLength(s) - v.offsetMs)) continue;
+            Voice from = v;
+            from.offsetMs = VoicePosition(s, h, v);
+            device->start(h, from);
+            v.channel = from.channel;
+        }
+    }
+}
+
+} // namespace
+
+size_t SoundStateSize() {
+    static_assert(std::is_trivially_copyable_v<Sound>);
+    return sizeof sounds + sizeof startOrder;
+}
+
+void SaveSoundState(uint8_t* out) {
+    std::memcpy(out, sounds.data(), sizeof sounds);
+    std::memcpy(out + sizeof sounds, &startOrder, sizeof startOrder);
+}
+
+void RestoreSoundState(const uint8_t* in) {
+    if (playbackMode == SoundDetached) {
+        std::memcpy(sounds.data(), in, sizeof sounds);
+        std::memcpy(&startOrder, in + sizeof sounds, sizeof startOrder);
+        return;
+    }
+    HaltDevice();
+    std::memcpy(sounds.data(), in, sizeof sounds);
+    std::memcpy(&startOrder, in + sizeof sounds, sizeof startOrder);
+    for (Sound& s : sounds)
+        for (Voice& v : s.voices) v.channel = -1;
+    ResyncDevice();
+}
+
+int SetSoundPlayback(int mode) {
+    const int before = playbackMode;
+    if (mode < SoundDevice || mode > SoundDetached || mode == playbackMode) return before;
+    if (mode == SoundDetached) {
+        modeBeforeDetached = playbackMode;
+        playbackMode = SoundDetached;
+        return before;
+    }
+    if (playbackMode == SoundDetached) {
+        playbackMode = modeBeforeDetached;
+        if (mode == playbackMode) return before;
+    }
+    if (mode == SoundSilent) HaltDevice();
+    const bool wasSilent = playbackMode == SoundSilent;
+    playbackMode = mode;
+    if (wasSilent) ResyncDevice();
+    return before;
 }

@@ -27,6 +27,7 @@ struct Sound {
     int buffers = 1;
     int volume = 255;
     int32_t resumeMs = 0; // where a stopped sound resumes
+    int32_t file = -1;    // which file: an index of the names loaded so far
     std::array<Voice, MaxBuffers> voices{};
 };
 

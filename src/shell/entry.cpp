@@ -17,6 +17,7 @@
 #include "shell/replay.h"
 #include "shell/runner.h"
 #include "shell/scenes.h"
+#include "shell/viewer.h"
 #include "world/map.h"
 
 int32_t frameStartMs;
@@ -168,9 +169,7 @@ void ApplyDisplaySettings(const DisplaySettings& settings) {
     if (settings.doubleSize) SetDoubleSizeDisplay(1);
 }
 
-LoopPass RunLoopPass() {
-    if (ProcessWindowMessages() != 0) return LoopPass::End;
-    if (IsKeyDown(KeyEscape) != 0) return LoopPass::End;
+bool RunGamePass(bool trace) {
     frameStartMs = NowMs();
     ClearScreen();
 
@@ -178,8 +177,17 @@ LoopPass RunLoopPass() {
     uint32_t playedFrame = game.replayFrame;
     RunScene();
     // A trace that cannot be written ends the run (the entry says why, with status 2).
-    if (wasPlay && TraceActive() && !TracePlayFrame(playedFrame)) return LoopPass::End;
+    const bool traced = !trace || !wasPlay || !TraceActive() || TracePlayFrame(playedFrame);
     if (passObserver != nullptr) passObserver();
+    return traced;
+}
+
+LoopPass RunLoopPass() {
+    if (ProcessWindowMessages() != 0) return LoopPass::End;
+    if (IsKeyDown(KeyEscape) != 0) return LoopPass::End;
+    // A playback in the window (or headless with viewer words) is watched through the viewer.
+    if (ViewerDrives()) return ViewerLoopPass();
+    if (!RunGamePass(true)) return LoopPass::End;
 
     if (Scene == SceneId::Quit) return LoopPass::End;
     PresentFrame();

@@ -13,6 +13,10 @@ void RunMainLoop();
 // callback, the search and soak tools, tests) runs the game through it.
 enum class LoopPass { Continue, End };
 LoopPass RunLoopPass();
+// The game's part of a loop pass: the clock, the scene, the trace line of a Play frame (when
+// `trace`) and the pass observer; no window messages, Escape or picture. False when the trace
+// line could not be written (the run ends).
+bool RunGamePass(bool trace);
 // Called after the scene of every loop pass has run (nullptr: none). For tools that watch a
 // whole run of the program, such as the soak test.
 void SetPassObserver(void (*observer)());

@@ -7,6 +7,7 @@
 #include "platform/kit.h"
 #include "player/player.h"
 #include "shell/menus.h"
+#include "shell/viewer.h"
 
 int32_t lifeGaugeDelay;
 int32_t shownBossGauge;
@@ -117,7 +118,7 @@ void DrawPortrait() {
 void DrawReplayMark() {
     if (game.replayPlayback != 1) return;
     // Blinks on the loop's own count, which no game state depends on.
-    if ((KitPasses() / 32) % 2 != 0) return;
+    if ((GameLoopCount() / 32) % 2 != 0) return;
     int width = 0;
     int height = 0;
     if (ImageSize(shellPictures.replay, &width, &height) != 0) return;

@@ -33,6 +33,13 @@ struct PadRun {
 
 std::vector<PadRun> padRuns;
 
+// Viewer words of the pad script, each acting on one pass, in pass order.
+struct PadWord {
+    int64_t pass;
+    ViewerWord word;
+};
+std::vector<PadWord> padWords;
+
 int shotCount = 0;
 std::array<int64_t, MaxShots> shotPass{};
 std::array<std::array<char, 1024>, MaxShots> shotPath{};
@@ -101,8 +108,60 @@ bool ParsePadLine(const std::string& line, PadRun* run) {
     return run->escape || run->blur || ParseHex(value, &run->bits);
 }
 
+// A viewer word line: speed N (0.25, 0.5, 1, 2, 4, 8 or max), seek F, back N, step, hold, go.
+// Not a word at all: false with `isWord` false; a word with a bad argument: `isWord` true.
+bool ParseViewerWord(const std::string& line, ViewerWord* word, bool* isWord) {
+    const size_t space = line.find_first_of(" \t");
+    const std::string name = line.substr(0, space);
+    const std::string arg = space == std::string::npos ? "" : Trim(line.substr(space));
+    struct Named {
+        const char* name;
+        ViewerWordKind kind;
+        bool takesValue;
+    };
+    static constexpr std::array<Named, 6> words = {{{"speed", ViewerWordKind::Speed, true},
+                                                    {"seek", ViewerWordKind::Seek, true},
+                                                    {"back", ViewerWordKind::Back, true},
+                                                    {"step", ViewerWordKind::Step, false},
+                                                    {"hold", ViewerWordKind::Hold, false},
+                                                    {"go", ViewerWordKind::Go, false}}};
+    *isWord = false;
+    for (const Named& n : words) {
+        if (name != n.name) continue;
+        *isWord = true;
+        word->kind = n.kind;
+        word->value = 0;
+        if (!n.takesValue) return arg.empty();
+        if (n.kind == ViewerWordKind::Speed) {
+            static constexpr std::array<std::pair<const char*, int64_t>, 9> speeds = {{{"0.25", 1},
+                                                                                       {"0.5", 2},
+                                                                                       {"1", 4},
+                                                                                       {"2", 8},
+                                                                                       {"4", 16},
+                                                                                       {"8", 32},
+                                                                                       {"max", 0},
+                                                                                       {".25", 1},
+                                                                                       {".5", 2}}};
+            for (const auto& [text, quarters] : speeds) {
+                if (arg == text) {
+                    word->value = quarters;
+                    return true;
+                }
+            }
+            return false;
+        }
+        if (arg.empty() || arg.size() > 12) return false;
+        for (char c : arg)
+            if (std::isdigit(static_cast<unsigned char>(c)) == 0) return false;
+        word->value = std::strtoll(arg.c_str(), nullptr, 10);
+        return true;
+    }
+    return false;
+}
+
 bool LoadPadScript(const char* path) {
     padRuns.clear();
+    padWords.clear();
     // A folder would read as empty, and a pipe or /dev/zero would never end.
     const char* why = "";
     std::FILE* file = OpenReadStream(path, &why);
@@ -128,6 +187,32 @@ bool LoadPadScript(const char* path) {
         if (hash != std::string::npos) line.resize(hash);
         line = Trim(line);
         if (line.empty()) continue;
+        ViewerWord word{};
+        bool isWord = false;
+        if (ParseViewerWord(line, &word, &isWord)) {
+            const size_t sameSoFar = static_cast<size_t>(
+                std::count_if(padWords.begin(), padWords.end(),
+                              [&](const PadWord& w) { return w.pass == next; }));
+            if (sameSoFar >= MaxViewerWords) {
+                std::fprintf(stderr,
+                             "grandulo: %s line %lld: more than %d viewer words on one pass\n",
+                             path, static_cast<long long>(number), MaxViewerWords);
+                padRuns.clear();
+                padWords.clear();
+                return false;
+            }
+            if (!full) padWords.push_back({next, word});
+            continue;
+        }
+        if (isWord) {
+            std::fprintf(stderr,
+                         "grandulo: %s line %lld: a viewer word takes: speed 0.25|0.5|1|2|4|8|max, "
+                         "seek FRAME, back FRAMES, step, hold or go\n",
+                         path, static_cast<long long>(number));
+            padRuns.clear();
+            padWords.clear();
+            return false;
+        }
         PadRun run{};
         if (!ParsePadLine(line, &run)) {
             std::fprintf(
@@ -238,6 +323,13 @@ bool WindowState(int*, int*, int*) {
     return false;
 }
 
+void ReadViewer(ViewerInput& out) {
+    auto it = std::lower_bound(padWords.begin(), padWords.end(), passes,
+                               [](const PadWord& w, int64_t p) { return w.pass < p; });
+    for (; it != padWords.end() && it->pass == passes && out.wordCount < MaxViewerWords; ++it)
+        out.words[out.wordCount++] = it->word;
+}
+
 } // namespace
 
 extern const Backend headlessBackend = {
@@ -257,11 +349,16 @@ extern const Backend headlessBackend = {
     .hasFocus = HasFocus,
     .changeWindowScale = ChangeWindowScale,
     .windowState = WindowState,
+    .readViewer = ReadViewer,
 };
 
 } // namespace kit
 
 using namespace kit;
+
+bool ViewerWordsScripted() {
+    return backend == &headlessBackend && !padWords.empty();
+}
 
 bool HeadlessShotsFailed() {
     return shotFailed;
@@ -285,5 +382,6 @@ bool UseHeadless(const HeadlessConfig& config) {
         }
     }
     padRuns.clear();
+    padWords.clear();
     return config.padPath == nullptr || LoadPadScript(config.padPath);
 }

@@ -327,6 +327,7 @@ const Backend sdlBackend = {
     .hasFocus = HasFocus,
     .changeWindowScale = ChangeScale,
     .windowState = State,
+    .readViewer = SdlViewer,
 };
 
 } // namespace

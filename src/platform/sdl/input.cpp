@@ -61,6 +61,31 @@ constexpr std::array<SDL_GameControllerButton, 17> controllerButtons = {
 constexpr int TriggerButton = 12; // LT is button 12, RT button 13
 static_assert(TriggerButton == 12);
 
+// The replay viewer's keys: none of them is a key the game reads.
+struct ViewerKeyBit {
+    SDL_Scancode key;
+    uint32_t bit;
+};
+constexpr std::array<ViewerKeyBit, 13> viewerKeys = {{
+    {SDL_SCANCODE_RETURN, ViewerKeyPause},
+    {SDL_SCANCODE_PERIOD, ViewerKeyStep},
+    {SDL_SCANCODE_MINUS, ViewerKeySlower},
+    {SDL_SCANCODE_EQUALS, ViewerKeyFaster},
+    {SDL_SCANCODE_0, ViewerKeyNormal},
+    {SDL_SCANCODE_LEFTBRACKET, ViewerKeySeekBack},
+    {SDL_SCANCODE_RIGHTBRACKET, ViewerKeySeekForward},
+    {SDL_SCANCODE_PAGEUP, ViewerKeyPreviousArea},
+    {SDL_SCANCODE_PAGEDOWN, ViewerKeyNextArea},
+    {SDL_SCANCODE_HOME, ViewerKeyStart},
+    {SDL_SCANCODE_END, ViewerKeyEnd},
+    {SDL_SCANCODE_BACKSPACE, ViewerKeyRewind},
+    {SDL_SCANCODE_I, ViewerKeyInputs},
+}};
+// A click since the last pass, and whether the pointer moved.
+int clickX = -1;
+int clickY = -1;
+bool pointerMoved = false;
+
 bool inputOpen = false;
 // Joypad 1: a game controller when SDL knows its layout, else a plain joystick.
 SDL_GameController* pad = nullptr;
@@ -157,6 +182,18 @@ void CloseInput() {
 }
 
 bool InputEvent(const SDL_Event& event) {
+    if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
+        int x = 0, y = 0;
+        if (PictureFromWindow(event.button.x, event.button.y, &x, &y)) {
+            clickX = x;
+            clickY = y;
+        }
+        return true;
+    }
+    if (event.type == SDL_MOUSEMOTION) {
+        pointerMoved = true;
+        return true;
+    }
     if (!inputOpen) return false;
     // Every joypad also arrives as a joystick, so the joystick events cover both kinds.
     if (event.type == SDL_JOYDEVICEADDED || event.type == SDL_CONTROLLERDEVICEADDED) {
@@ -189,6 +226,23 @@ int32_t SdlPad() {
         }
     }
     return bits | ControllerBits() | JoystickBits();
+}
+
+void SdlViewer(ViewerInput& out) {
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    // Alt+Enter is the window's full-screen switch, not the viewer's pause.
+    const bool alt = (SDL_GetModState() & KMOD_ALT) != 0;
+    if (keys != nullptr) {
+        for (const ViewerKeyBit& k : viewerKeys) {
+            if (keys[k.key] != 0 && !(alt && k.key == SDL_SCANCODE_RETURN)) out.keys |= k.bit;
+        }
+    }
+    out.padButtons = ControllerBits() | JoystickBits();
+    out.clickX = clickX;
+    out.clickY = clickY;
+    out.pointerMoved = pointerMoved;
+    clickX = clickY = -1;
+    pointerMoved = false;
 }
 
 } // namespace kit

@@ -23,6 +23,8 @@ namespace {
 SDL_Window* shownIn = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
+int rendererWidth = ScreenWidth; // the renderer's logical size: mouse events come in it
+int rendererHeight = ScreenHeight;
 
 // The window surface and where the picture goes on it, for the software presentation.
 struct SurfaceLayout {
@@ -109,6 +111,8 @@ bool OpenRenderer(SDL_Window* window, int baseWidth, int baseHeight) {
     if (renderer == nullptr) return false;
     // Keeps the aspect ratio, centred, black bars where the shape differs.
     SDL_RenderSetLogicalSize(renderer, baseWidth, baseHeight);
+    rendererWidth = baseWidth > 0 ? baseWidth : ScreenWidth;
+    rendererHeight = baseHeight > 0 ? baseHeight : ScreenHeight;
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                 ScreenWidth, ScreenHeight);
     if (texture == nullptr) CloseRenderer();
@@ -276,6 +280,20 @@ void PresentPixels(const uint32_t* pixels) {
     } else {
         PresentOnSurface(pixels);
     }
+}
+
+bool PictureFromWindow(int x, int y, int* px, int* py) {
+    if (shownIn == nullptr) return false;
+    if (renderer != nullptr) {
+        *px = x * ScreenWidth / rendererWidth;
+        *py = y * ScreenHeight / rendererHeight;
+    } else {
+        const SDL_Rect& r = layout.picture;
+        if (r.w <= 0 || r.h <= 0) return false;
+        *px = (x - r.x) * ScreenWidth / r.w;
+        *py = (y - r.y) * ScreenHeight / r.h;
+    }
+    return *px >= 0 && *px < ScreenWidth && *py >= 0 && *py < ScreenHeight;
 }
 
 void PresentationEvent(const SDL_Event& event) {

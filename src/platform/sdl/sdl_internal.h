@@ -26,6 +26,8 @@ SDL_Window* OpenPresentation(const WindowRecipe& recipe, const char** how, char*
 void ClosePresentation();
 // Shows 320 x 240 pixels, 0x00RRGGBB, fitted to the window and letterboxed.
 void PresentPixels(const uint32_t* pixels);
+// A point of the window (as mouse events give it) on the 320 x 240 picture; false outside it.
+bool PictureFromWindow(int x, int y, int* px, int* py);
 // Window events that call for the whole window to be painted again.
 void PresentationEvent(const SDL_Event& event);
 
@@ -36,6 +38,8 @@ void CloseInput();
 bool InputEvent(const SDL_Event& event);
 bool EscapeHeld();
 int32_t SdlPad();
+// The replay viewer's keys, joypad buttons and the click of this pass.
+void SdlViewer(ViewerInput& out);
 
 // Audio: opens the mixer and hands it to the shared playback; false leaves the virtual,
 // silent playback.
