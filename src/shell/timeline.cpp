@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <type_traits>
 
 #include "game/actions.h"
@@ -43,10 +44,34 @@ int64_t idle = 0; // passes without a Play frame at the timeline's end
 std::vector<uint8_t> tail;
 bool tailLive = true;
 
-static_assert(std::is_trivially_copyable_v<GameSnapshot>, "a state is copied as bytes");
+// A snapshot is plain data, table by table: each is copied as bytes.
+template <class Tuple> constexpr size_t PlainBytes() {
+    return std::apply([](const auto&... table) { return (sizeof table + ... + size_t{0}); },
+                      Tuple{});
+}
+constexpr size_t SnapshotBytes = PlainBytes<decltype(GameSnapshot::tables)>();
+
+void SnapshotToBytes(const GameSnapshot& s, uint8_t* out) {
+    std::apply(
+        [&](const auto&... table) {
+            size_t at = 0;
+            static_assert((std::is_trivially_copyable_v<std::decay_t<decltype(table)>> && ...));
+            ((std::memcpy(out + at, &table, sizeof table), at += sizeof table), ...);
+        },
+        s.tables);
+}
+
+void SnapshotFromBytes(GameSnapshot& s, const uint8_t* in) {
+    std::apply(
+        [&](auto&... table) {
+            size_t at = 0;
+            ((std::memcpy(&table, in + at, sizeof table), at += sizeof table), ...);
+        },
+        s.tables);
+}
 
 size_t StateSize() {
-    return sizeof(GameSnapshot) + SoundStateSize() + sizeof musicSlot;
+    return SnapshotBytes + SoundStateSize() + sizeof musicSlot;
 }
 size_t PaddedSize() {
     return (StateSize() + ChunkBytes - 1) / ChunkBytes * ChunkBytes;
@@ -60,17 +85,16 @@ GameSnapshot& Scratch() {
 void Capture(std::vector<uint8_t>& out) {
     out.assign(PaddedSize(), 0);
     SaveGameSnapshot(Scratch());
-    std::memcpy(out.data(), &Scratch(), sizeof(GameSnapshot));
-    SaveSoundState(out.data() + sizeof(GameSnapshot));
-    std::memcpy(out.data() + sizeof(GameSnapshot) + SoundStateSize(), musicSlot.data(),
-                sizeof musicSlot);
+    SnapshotToBytes(Scratch(), out.data());
+    SaveSoundState(out.data() + SnapshotBytes);
+    std::memcpy(out.data() + SnapshotBytes + SoundStateSize(), musicSlot.data(), sizeof musicSlot);
 }
 
 void Apply(const uint8_t* in) {
-    std::memcpy(&Scratch(), in, sizeof(GameSnapshot));
+    SnapshotFromBytes(Scratch(), in);
     RestoreGameSnapshot(Scratch());
-    std::memcpy(musicSlot.data(), in + sizeof(GameSnapshot) + SoundStateSize(), sizeof musicSlot);
-    RestoreSoundState(in + sizeof(GameSnapshot));
+    std::memcpy(musicSlot.data(), in + SnapshotBytes + SoundStateSize(), sizeof musicSlot);
+    RestoreSoundState(in + SnapshotBytes);
 }
 
 void SetClockFor(int64_t pass) {
