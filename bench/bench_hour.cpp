@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "shell/entry.h"
 #include "shell/replay.h"
 #include "shell/state_hash.h"
+#include "shell/timeline.h"
 
 namespace fs = std::filesystem;
 
@@ -126,6 +129,95 @@ void BM_ReplayHourDrawn(benchmark::State& state) {
 void BM_ReplayHourNoRaster(benchmark::State& state) {
     ReplayHour(state, false);
 }
+
+// Starts a headless playback of the hour through the viewer, held on its first pass: the
+// timeline begun, its keyframes not yet made. False when the hour cannot be played.
+bool BeginWatchingHour(const fs::path& folder, bool raster) {
+    const fs::path home = fs::current_path();
+    fs::current_path(folder);
+    std::ofstream("hold.pad") << "hold\n";
+    std::vector<std::string> words = {"grandulo", "--headless", "--frames", "1",
+                                      "--pad",    "hold.pad",   "hour.rep"};
+    if (!raster) words.insert(words.begin() + 2, "--no-raster");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    const int savedOut = dup(STDOUT_FILENO);
+    const int nullOut = open("/dev/null", O_WRONLY);
+    dup2(nullOut, STDOUT_FILENO);
+    ResetAllGameState();
+    ResetKitForTests();
+    const int status = GameMain(static_cast<int>(words.size()), argv.data());
+    std::fflush(stdout);
+    dup2(savedOut, STDOUT_FILENO);
+    close(savedOut);
+    close(nullOut);
+    fs::current_path(home);
+    return status == 0 && timeline::Begun();
+}
+
+double CpuSeconds() {
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+// The viewer's keyframes for the whole hour, made by its look-ahead (no drawing), and the
+// memory they take.
+void BM_HourKeyframes(benchmark::State& state) {
+    const fs::path folder = PrepareHour();
+    if (folder.empty() || !BeginWatchingHour(folder, false)) {
+        state.SkipWithError("the game and its maps are not built");
+        return;
+    }
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = CpuSeconds();
+        timeline::Extend(INT64_MAX, INT64_MAX);
+        cpu = CpuSeconds() - start;
+    }
+    const timeline::Figures f = timeline::Measure();
+    if (!timeline::Ended() || timeline::LastPlayFrame() != static_cast<int32_t>(HourFrames))
+        state.SkipWithError("the look-ahead did not reach the hour's end");
+    state.counters["cpuSeconds"] = cpu;
+    state.counters["keyframes"] = static_cast<double>(f.keyframes);
+    state.counters["keyframeMB"] = static_cast<double>(f.keyframeBytes) / (1 << 20);
+    state.counters["tablesMB"] = static_cast<double>(f.tableBytes) / (1 << 20);
+    state.counters["stateKB"] = static_cast<double>(f.stateBytes) / 1024;
+}
+
+// Seeks to Play frames all over the hour once its keyframes exist: restoring the keyframe
+// before the frame, playing up to it undrawn and drawing it. The slowest seek is the figure.
+void BM_HourSeek(benchmark::State& state) {
+    const fs::path folder = PrepareHour();
+    if (folder.empty() || !BeginWatchingHour(folder, true)) {
+        state.SkipWithError("the game and its maps are not built");
+        return;
+    }
+    timeline::Extend(INT64_MAX, INT64_MAX);
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int32_t> frame(0, static_cast<int32_t>(HourFrames));
+    double slowest = 0, total = 0;
+    int64_t seeks = 0;
+    const fs::path home = fs::current_path();
+    fs::current_path(folder);
+    for (auto _ : state) {
+        const int32_t target = frame(random);
+        const double start = CpuSeconds();
+        timeline::Goto(timeline::PassOfPlayFrame(target), true, false);
+        const double cpu = CpuSeconds() - start;
+        slowest = std::max(slowest, cpu);
+        total += cpu;
+        ++seeks;
+        if (game.replayFrame != static_cast<uint32_t>(target) + 1)
+            state.SkipWithError("a seek landed on another frame");
+    }
+    fs::current_path(home);
+    state.counters["slowestMs"] = slowest * 1000;
+    state.counters["meanMs"] = seeks > 0 ? total / static_cast<double>(seeks) * 1000 : 0;
+}
+
+BENCHMARK(BM_HourKeyframes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HourSeek)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // One run is the whole hour: no repeats needed to time it.
 BENCHMARK(BM_ReplayHourNoRaster)->Unit(benchmark::kSecond)->Iterations(1);
