@@ -15,7 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config.padPath = "pad.txt";
     if (!UseHeadless(config)) return 0;
     volatile int32_t bits = 0;
-    while (ProcessWindowMessages() == 0) bits = bits | ReadPad() | IsKeyDown(KeyEscape);
+    while (ProcessWindowMessages() == 0) {
+        ViewerInput viewer;
+        ReadViewerInput(viewer);
+        fuzz::Require(viewer.wordCount >= 0 && viewer.wordCount <= MaxViewerWords,
+                      "more viewer words on a pass than a pass takes");
+        bits = bits | ReadPad() | IsKeyDown(KeyEscape) | viewer.wordCount;
+    }
     fuzz::Require(KitPasses() == config.frames, "run ended before its passes");
     return 0;
 }

@@ -59,7 +59,15 @@ bool WindowState(int* width, int* height, int* fullScreen) {
     return started && backend->windowState(width, height, fullScreen);
 }
 
+namespace {
+bool padOverridden = false;
+int32_t padOverride = 0;
+} // namespace
+
 int WindowHasFocus() {
+    // A pass of the viewer's timeline takes the input it first took; the focus is not part of
+    // it (the viewer pauses the film itself when the focus goes).
+    if (padOverridden) return 1;
     return started ? backend->hasFocus() : 1;
 }
 
@@ -154,11 +162,6 @@ void HoldMessages() {
 int IsKeyDown(int keyCode) {
     return keyCode == KeyEscape ? backend->escapeDown() : 0;
 }
-
-namespace {
-bool padOverridden = false;
-int32_t padOverride = 0;
-} // namespace
 
 void SetPadOverride(int on, int32_t bits) {
     padOverridden = on != 0;

@@ -108,8 +108,8 @@ bool ViewerWordsScripted();
 // the backend's back. The viewer runs the game on the passes of its timeline, not the passes
 // shown. NowUs() (the pacing) is never changed.
 void SetGameClockMs(int64_t ms);
-// While on, ReadPad() returns `bits` instead of the backend's pad: the viewer gives each game
-// pass of its timeline the pad that pass first took.
+// While on, ReadPad() returns `bits` instead of the backend's pad, and WindowHasFocus() 1: the
+// viewer gives each game pass of its timeline the pad that pass first took.
 void SetPadOverride(int on, int32_t bits);
 // Copies a whole 320 x 240 picture (0x00RRGGBB) into the framebuffer: a held picture shown again.
 void LoadFramePixels(const uint32_t* pixels);

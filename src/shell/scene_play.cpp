@@ -79,7 +79,7 @@ ClearOutcome AdvanceStageClear() {
 
 // Losing the window's focus pauses the play once, as the pause key does; it pauses again only
 // after the focus has come back and gone again. A pause never changes a replay, so a playback
-// pauses the same way (the replay viewer's own pause belongs here once there is one).
+// pauses the same way; watched through the replay viewer, the viewer's own pause takes it.
 bool focusPauseArmed = true;
 
 bool FocusPauseDue() {

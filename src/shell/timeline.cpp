@@ -107,6 +107,7 @@ struct PassResult {
 };
 
 int64_t runningPass = 0;
+bool traceFailed = false;
 
 PassResult RunPass(int64_t pass, int32_t pad, bool draw, bool trace) {
     PassResult r{Scene == SceneId::Play, static_cast<int32_t>(game.replayFrame), game.stage,
@@ -115,7 +116,7 @@ PassResult RunPass(int64_t pass, int32_t pad, bool draw, bool trace) {
     SetPadOverride(1, pad);
     const int before = SetDrawingSkipped(draw ? drawingSkipped : 1);
     runningPass = pass;
-    RunGamePass(trace);
+    if (!RunGamePass(trace)) traceFailed = true;
     SetDrawingSkipped(before);
     SetPadOverride(0, 0);
     return r;
@@ -224,6 +225,11 @@ void Forget() {
     stalled = false;
     idle = 0;
     runningPass = 0;
+    traceFailed = false;
+}
+
+bool TraceFailed() {
+    return traceFailed;
 }
 
 int64_t Current() {

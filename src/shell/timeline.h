@@ -32,6 +32,8 @@ void Forget();
 
 // The pass the live state is after (0: before the first).
 int64_t Current();
+// A trace line could not be written: the run must end.
+bool TraceFailed();
 // The pass being run (or last run): the game's own loop count while the viewer drives.
 int64_t RunningPass();
 // Passes the timeline holds, and whether its last one ended the playback.

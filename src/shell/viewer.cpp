@@ -7,6 +7,7 @@
 #include "game/actions.h"
 #include "game/game_state.h"
 #include "platform/kit.h"
+#include "shell/options.h"
 #include "shell/timeline.h"
 
 namespace {
@@ -41,6 +42,7 @@ struct Viewer {
     uint32_t lastKeys = 0;
     int32_t lastButtons = 0;
     int64_t backTo = -1; // a scripted rewind's last pass
+    bool hadFocus = true;
     bool hasPicture = false;
     std::array<uint32_t, ScreenWidth * ScreenHeight> picture{};
 };
@@ -276,10 +278,15 @@ LoopPass ViewerLoopPass() {
     SetPadOverride(0, 0);
     const int32_t pad = ReadPad();
 
+    // Losing the window's focus pauses the film (the game's own focus pause never sees it).
+    const bool focus = WindowHasFocus() != 0;
+    if (!focus && viewer.hadFocus && playerOptions.pauseOnFocusLoss) viewer.paused = true;
+    viewer.hadFocus = focus;
+
     bool rewinding = false;
     Shown shown = TakeActions(in, pad, rewinding);
     if (shown == Shown::Held) shown = Advance(pad, rewinding);
-    if (shown == Shown::Ended) return LoopPass::End;
+    if (shown == Shown::Ended || timeline::TraceFailed()) return LoopPass::End;
     // The sound plays only while the film runs forward at x1.
     const bool forward = !viewer.paused && !rewinding && viewer.backTo < 0;
     SetSoundPlayback(forward && viewer.quarters == NormalQuarters ? SoundClock : SoundSilent);
