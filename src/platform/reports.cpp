@@ -21,9 +21,10 @@ char lastError[512] = "";
 // True the first time a name is seen (names that no longer fit are always told).
 bool FirstTime(const char* name) {
     for (int i = 0; i < reportedCount; ++i)
-        if (std::strncmp(reported[i].data(), name, ReportedBytes - 1) == 0) return false;
+        if (std::strncmp(reported[static_cast<size_t>(i)].data(), name, ReportedBytes - 1) == 0)
+            return false;
     if (reportedCount < MaxReported)
-        CopyText(reported[reportedCount++].data(), ReportedBytes, name);
+        CopyText(reported[static_cast<size_t>(reportedCount++)].data(), ReportedBytes, name);
     return true;
 }
 

@@ -49,8 +49,9 @@ int32_t FileNumber(const char* nativePath) {
 }
 
 Sound* FindSound(int handle) {
-    if (handle < 0 || handle >= MaxSounds || !sounds[handle].used) return nullptr;
-    return &sounds[handle];
+    if (handle < 0 || handle >= MaxSounds || !sounds[static_cast<size_t>(handle)].used)
+        return nullptr;
+    return &sounds[static_cast<size_t>(handle)];
 }
 
 int32_t Elapsed(const Voice& v) {
@@ -117,7 +118,7 @@ int32_t PlayedLength(const Sound& s) {
 
 void ResetSounds() {
     for (int i = 0; i < MaxSounds; ++i) {
-        if (sounds[i].used) FreeSound(sounds[i], i);
+        if (sounds[static_cast<size_t>(i)].used) FreeSound(sounds[static_cast<size_t>(i)], i);
     }
     startOrder = 0;
 }
@@ -129,7 +130,7 @@ using namespace kit;
 int LoadSound(const char* path, int buffers) {
     if (path == nullptr) return -1;
     int handle = 0;
-    while (handle < MaxSounds && sounds[handle].used) ++handle;
+    while (handle < MaxSounds && sounds[static_cast<size_t>(handle)].used) ++handle;
     if (handle == MaxSounds) return -1;
     char native[1024];
     NativePath(path, native, sizeof native);
@@ -154,7 +155,7 @@ int LoadSound(const char* path, int buffers) {
     s.file = FileNumber(native);
     if (Player() != nullptr) deviceFile[static_cast<size_t>(handle)] = s.file;
     s.used = true;
-    sounds[handle] = s;
+    sounds[static_cast<size_t>(handle)] = s;
     return handle;
 }
 
@@ -177,12 +178,14 @@ void StartSound(int handle, int mode, int fromStart) {
     } else {
         // A free buffer, else the oldest of them starts over.
         for (int i = 0; i < s->buffers && voice == nullptr; ++i) {
-            if (!VoicePlaying(*s, handle, s->voices[i])) voice = &s->voices[i];
+            if (!VoicePlaying(*s, handle, s->voices[static_cast<size_t>(i)]))
+                voice = &s->voices[static_cast<size_t>(i)];
         }
         if (voice == nullptr) {
             voice = &s->voices[0];
             for (int i = 1; i < s->buffers; ++i) {
-                if (s->voices[i].order < voice->order) voice = &s->voices[i];
+                if (s->voices[static_cast<size_t>(i)].order < voice->order)
+                    voice = &s->voices[static_cast<size_t>(i)];
             }
         }
     }
@@ -213,7 +216,7 @@ void SetVolumeLevels(int music, int effects) {
     effectsLevel = std::clamp(effects, 0, 10);
     if (audio == nullptr) return;
     for (int handle = 0; handle < MaxSounds; ++handle)
-        if (sounds[handle].used) audio->volume(handle);
+        if (sounds[static_cast<size_t>(handle)].used) audio->volume(handle);
 }
 
 void SetSoundVolume(int volume, int handle) {

@@ -49,7 +49,7 @@ Mix_Chunk* PlayedChunk(Samples& m) {
 }
 
 bool Load(int handle, const char* nativePath, bool music) {
-    Samples& m = samples[handle];
+    Samples& m = samples[static_cast<size_t>(handle)];
     // Opened as a regular file only (a pipe put there since it was measured would hang).
     const char* why = "";
     std::FILE* file = OpenReadStream(nativePath, &why);
@@ -67,7 +67,7 @@ bool Load(int handle, const char* nativePath, bool music) {
 }
 
 void Release(int handle) {
-    Samples& m = samples[handle];
+    Samples& m = samples[static_cast<size_t>(handle)];
     if (m.stream != nullptr) Mix_FreeMusic(m.stream);
     if (m.pitched != nullptr) Mix_FreeChunk(m.pitched);
     if (m.pitchedBuffer != nullptr) SDL_free(m.pitchedBuffer);
@@ -77,8 +77,9 @@ void Release(int handle) {
 }
 
 int Playing(int handle, const Voice& v) {
-    Samples& m = samples[handle];
-    if (sounds[handle].music) return currentMusic == handle && Mix_PlayingMusic() != 0 ? 1 : 0;
+    Samples& m = samples[static_cast<size_t>(handle)];
+    if (sounds[static_cast<size_t>(handle)].music)
+        return currentMusic == handle && Mix_PlayingMusic() != 0 ? 1 : 0;
     if (m.chunk == nullptr) return -1;
     return v.channel >= 0 && Mix_Playing(v.channel) != 0 &&
                    (Mix_GetChunk(v.channel) == PlayedChunk(m) || Mix_GetChunk(v.channel) == &m.tail)
@@ -87,13 +88,13 @@ int Playing(int handle, const Voice& v) {
 }
 
 int32_t Position(int handle, const Voice&) {
-    if (!sounds[handle].music || currentMusic != handle) return -1;
-    double seconds = Mix_GetMusicPosition(samples[handle].stream);
+    if (!sounds[static_cast<size_t>(handle)].music || currentMusic != handle) return -1;
+    double seconds = Mix_GetMusicPosition(samples[static_cast<size_t>(handle)].stream);
     return seconds >= 0 ? static_cast<int32_t>(seconds * 1000.0) : -1;
 }
 
 void Halt(int handle, Voice& v) {
-    if (sounds[handle].music && currentMusic == handle) {
+    if (sounds[static_cast<size_t>(handle)].music && currentMusic == handle) {
         Mix_HaltMusic();
         currentMusic = -1;
     } else if (v.channel >= 0 && v.active && Playing(handle, v) == 1) {
@@ -102,8 +103,8 @@ void Halt(int handle, Voice& v) {
 }
 
 void Start(int handle, Voice& v) {
-    const Sound& s = sounds[handle];
-    Samples& m = samples[handle];
+    const Sound& s = sounds[static_cast<size_t>(handle)];
+    Samples& m = samples[static_cast<size_t>(handle)];
     int loops = v.loop ? -1 : 0;
     if (s.music) {
         if (currentMusic >= 0 && currentMusic != handle) StopSound(currentMusic);
@@ -129,8 +130,8 @@ void Start(int handle, Voice& v) {
 }
 
 void Volume(int handle) {
-    const Sound& s = sounds[handle];
-    Samples& m = samples[handle];
+    const Sound& s = sounds[static_cast<size_t>(handle)];
+    Samples& m = samples[static_cast<size_t>(handle)];
     if (m.chunk != nullptr) Mix_VolumeChunk(m.chunk, Gain(s));
     if (m.pitched != nullptr) Mix_VolumeChunk(m.pitched, Gain(s));
     if (s.music && currentMusic == handle) Mix_VolumeMusic(Gain(s));
@@ -138,8 +139,8 @@ void Volume(int handle) {
 
 // Resamples the chunk once so that it plays at playRate / nativeRate speed.
 void Repitch(int handle) {
-    const Sound& s = sounds[handle];
-    Samples& m = samples[handle];
+    const Sound& s = sounds[static_cast<size_t>(handle)];
+    Samples& m = samples[static_cast<size_t>(handle)];
     if (m.pitched != nullptr) Mix_FreeChunk(m.pitched);
     if (m.pitchedBuffer != nullptr) SDL_free(m.pitchedBuffer);
     m.pitched = nullptr;
@@ -157,7 +158,8 @@ void Repitch(int handle) {
         return;
     }
     cvt.len = static_cast<int>(m.chunk->alen);
-    cvt.buf = static_cast<Uint8*>(SDL_malloc(static_cast<size_t>(cvt.len) * cvt.len_mult));
+    cvt.buf = static_cast<Uint8*>(
+        SDL_malloc(static_cast<size_t>(cvt.len) * static_cast<size_t>(cvt.len_mult)));
     if (cvt.buf == nullptr) return;
     SDL_memcpy(cvt.buf, m.chunk->abuf, m.chunk->alen);
     if (SDL_ConvertAudio(&cvt) != 0) {

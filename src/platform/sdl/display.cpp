@@ -184,11 +184,11 @@ void SaveScreenshot() {
         if (stat(path, &st) != 0) break;
     }
     const uint32_t* picture = ComposePresented();
-    std::vector<uint32_t> scaled(static_cast<size_t>(ScreenWidth * scale) * ScreenHeight * scale);
-    for (int y = 0; y < ScreenHeight * scale; ++y)
-        for (int x = 0; x < ScreenWidth * scale; ++x)
-            scaled[static_cast<size_t>(y) * ScreenWidth * scale + x] =
-                picture[(y / scale) * ScreenWidth + x / scale];
+    const int w = ScreenWidth * scale, h = ScreenHeight * scale;
+    std::vector<uint32_t> scaled(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            scaled[static_cast<size_t>(y * w + x)] = picture[(y / scale) * ScreenWidth + x / scale];
     char text[1300];
     if (WritePng(path, scaled.data(), ScreenWidth * scale, ScreenHeight * scale)) {
         std::snprintf(text, sizeof text, "screenshot saved: %s", path);
