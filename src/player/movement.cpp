@@ -120,201 +120,279 @@ void PlacePlayerAtStart(const GameState& g) {
     conveyorDrift = 0;
 }
 
-void UpdatePlayer(Body& hero, const InputState& in) {
+namespace {
+
+// This frame's own move of the hero, built up step by step.
+struct Step {
     float dx = 0.0f, dy = 0.0f;
+};
 
-    // 1. Carry: what he stands on moves him first (the floor reacts to his feet later, once).
+// 1. Carry: what he stands on moves him first (the floor reacts to his feet later, once).
+void RideCarrier(Body& hero) {
+    Step s;
     if (const Body* carrier = BodyAt(hero.platform)) {
-        dx = carrier->dx;
-        dy = carrier->dy;
+        s.dx = carrier->dx;
+        s.dy = carrier->dy;
     }
-    if (conveyorDrift == 1) dx -= 1.0f;
-    if (conveyorDrift == 2) dx += 1.0f;
-    int mapFlags = HeroMeetsMap(dx, dy, heroShape, hero, Footing::Still);
-    int platFlags = CollideWithPlatforms(hero, dx, dy, true);
-    hero.x += dx;
-    hero.y += dy;
+    if (conveyorDrift == 1) s.dx -= 1.0f;
+    if (conveyorDrift == 2) s.dx += 1.0f;
+    const int mapFlags = HeroMeetsMap(s.dx, s.dy, heroShape, hero, Footing::Still);
+    const int platFlags = CollideWithPlatforms(hero, s.dx, s.dy, true);
+    hero.x += s.dx;
+    hero.y += s.dy;
     SettlePlayer(mapFlags, hero, platFlags);
-    dx = 0.0f;
-    dy = 0.0f;
+}
 
-    auto isHeld = [&](int32_t bit) { return (in.held & bit) != 0; };
-
-    // 2. Jump (or let go of the ladder).
-    if ((in.pressed & ActionJump) != 0) {
-        if (hero.state == HeroClimbing) {
-            hero.animCounter = 0;
-            hero.vy = 0.0f;
-            hero.state = HeroAirborne;
-        } else if (hero.state != HeroAirborne && hero.hurtTimer == 0) {
-            PlaySound(SndSwing13);
-            hero.vy = JumpSpeed;
-            hero.platform = NoBody;
-            conveyorDrift = 0;
-            hero.state = HeroAirborne;
-        }
+// 2. Jump (or let go of the ladder).
+void Jump(Body& hero) {
+    if (hero.state == HeroClimbing) {
+        hero.animCounter = 0;
+        hero.vy = 0.0f;
+        hero.state = HeroAirborne;
+    } else if (hero.state != HeroAirborne && hero.hurtTimer == 0) {
+        PlaySound(SndSwing13);
+        hero.vy = JumpSpeed;
+        hero.platform = NoBody;
+        conveyorDrift = 0;
+        hero.state = HeroAirborne;
     }
+}
 
-    // 3. Down: climb down, climb down from a ladder top, or crouch.
-    if (isHeld(ActionDown)) {
-        if (hero.state == HeroClimbing) {
-            hero.animCounter += 1;
-            dy = ClimbSpeed;
-        } else if (hero.state != HeroAirborne && hero.hurtTimer == 0) {
-            float feetY = static_cast<float>(Trunc(hero.y + 32.0f));
-            float middleX = static_cast<float>(Trunc(hero.x + 8.0f));
-            if (TileClassAt(feetY, middleX) == TileClass::LadderTop) {
-                hero.state = HeroClimbing;
-                hero.x = TileFloor(hero.x + 8.0f);
-                hero.y = TileFloor(hero.y + 32.0f);
-                dx = 0.0f;
-            } else {
-                hero.state = HeroCrouching;
-            }
-        }
-    } else if (hero.state == HeroCrouching) {
-        hero.state = HeroStanding;
+// 3. Down: climb down, climb down from a ladder top, or crouch; up again when let go.
+void HoldDown(Body& hero, bool held, Step& s) {
+    if (!held) {
+        if (hero.state == HeroCrouching) hero.state = HeroStanding;
+        return;
     }
-
-    // 4. Walk.
-    bool left = isHeld(ActionLeft), right = isHeld(ActionRight);
-    if (hero.hurtTimer == 0 && hero.state != HeroCrouching && hero.state != HeroClimbing &&
-        (left || right)) {
-        if (left) {
-            dx = -WalkSpeed;
-            if (hero.attackTimer <= 0) hero.facing = DirLeft;
-        }
-        if (right) {
-            dx += WalkSpeed;
-            if (hero.attackTimer <= 0) hero.facing = DirRight;
-        }
+    if (hero.state == HeroClimbing) {
         hero.animCounter += 1;
-        if (hero.state == HeroStanding) hero.state = HeroWalking;
-    } else {
+        s.dy = ClimbSpeed;
+    } else if (hero.state != HeroAirborne && hero.hurtTimer == 0) {
+        float feetY = static_cast<float>(Trunc(hero.y + 32.0f));
+        float middleX = static_cast<float>(Trunc(hero.x + 8.0f));
+        if (TileClassAt(feetY, middleX) == TileClass::LadderTop) {
+            hero.state = HeroClimbing;
+            hero.x = TileFloor(hero.x + 8.0f);
+            hero.y = TileFloor(hero.y + 32.0f);
+            s.dx = 0.0f;
+        } else {
+            hero.state = HeroCrouching;
+        }
+    }
+}
+
+// 4. Walk.
+void Walk(Body& hero, bool left, bool right, Step& s) {
+    if (hero.hurtTimer != 0 || hero.state == HeroCrouching || hero.state == HeroClimbing ||
+        !(left || right)) {
         if (hero.state != HeroClimbing) hero.animCounter = 0;
         if (hero.state == HeroWalking) hero.state = HeroStanding;
+        return;
     }
+    if (left) {
+        s.dx = -WalkSpeed;
+        if (hero.attackTimer <= 0) hero.facing = DirLeft;
+    }
+    if (right) {
+        s.dx += WalkSpeed;
+        if (hero.attackTimer <= 0) hero.facing = DirRight;
+    }
+    hero.animCounter += 1;
+    if (hero.state == HeroStanding) hero.state = HeroWalking;
+}
 
-    // 5. Up: grab a ladder at the top middle of the box, then climb.
-    if (isHeld(ActionUp) && hero.state != HeroClimbing && hero.state != HeroCrouching &&
-        hero.attackTimer <= 0 && hero.hurtTimer == 0) {
+// 5. Up: grab a ladder at the top middle of the box, then climb.
+void HoldUp(Body& hero, bool held, Step& s) {
+    if (!held) return;
+    if (hero.state != HeroClimbing && hero.state != HeroCrouching && hero.attackTimer <= 0 &&
+        hero.hurtTimer == 0) {
         int c = TileClassAt(hero.y, static_cast<float>(Trunc(hero.x + 8.0f)));
         if (c == TileClass::Ladder || c == TileClass::LadderTop) {
             hero.x = TileFloor(hero.x + 8.0f);
             hero.state = HeroClimbing;
             conveyorDrift = 0;
-            dx = 0.0f;
+            s.dx = 0.0f;
         }
     }
-    if (isHeld(ActionUp) && hero.state == HeroClimbing) {
+    if (hero.state == HeroClimbing) {
         hero.animCounter += 1;
-        dy -= ClimbSpeed;
+        s.dy -= ClimbSpeed;
     }
+}
 
-    // 6. Hurt: hop on the first frame, pushed away from the facing while it lasts.
+// 6. Hurt: hop on the first frame, pushed away from the facing while it lasts.
+void Recoil(Body& hero, Step& s) {
     if (hero.hurtTimer == HurtTime) {
         hero.state = HeroAirborne;
         hero.vy = KnockHop;
         hero.platform = NoBody;
     }
     if (hero.hurtTimer > 0) {
-        if (hero.facing == DirLeft) dx += KnockBack;
-        if (hero.facing == DirRight) dx -= KnockBack;
+        if (hero.facing == DirLeft) s.dx += KnockBack;
+        if (hero.facing == DirRight) s.dx -= KnockBack;
     }
+}
 
-    // 7. Gravity.
-    if (hero.state == HeroAirborne) {
-        hero.vy += Gravity;
-        if (hero.vy >= MaxFall) hero.vy = MaxFall;
-        dy += hero.vy;
-    }
+// 7. Gravity.
+void Fall(Body& hero, Step& s) {
+    if (hero.state != HeroAirborne) return;
+    hero.vy += Gravity;
+    if (hero.vy >= MaxFall) hero.vy = MaxFall;
+    s.dy += hero.vy;
+}
 
-    // 8. His own move.
-    mapFlags = HeroMeetsMap(dx, dy, heroShape, hero, Footing::Reacts);
-    platFlags = CollideWithPlatforms(hero, dx, dy, false);
-    hero.x += dx;
-    hero.y += dy;
-    hero.moveDir = dx > 0.0f ? DirRight : DirLeft;
+// 8. His own move: the map, the objects, then where it leaves him.
+void MoveOwn(Body& hero, Step& s) {
+    const int mapFlags = HeroMeetsMap(s.dx, s.dy, heroShape, hero, Footing::Reacts);
+    const int platFlags = CollideWithPlatforms(hero, s.dx, s.dy, false);
+    hero.x += s.dx;
+    hero.y += s.dy;
+    hero.moveDir = s.dx > 0.0f ? DirRight : DirLeft;
     SettlePlayer(mapFlags, hero, platFlags);
+}
 
+} // namespace
+
+// The order of the steps is the game's behaviour.
+void UpdatePlayer(Body& hero, const InputState& in) {
+    RideCarrier(hero);
+    Step s;
+    if ((in.pressed & ActionJump) != 0) Jump(hero);
+    HoldDown(hero, (in.held & ActionDown) != 0, s);
+    Walk(hero, (in.held & ActionLeft) != 0, (in.held & ActionRight) != 0, s);
+    HoldUp(hero, (in.held & ActionUp) != 0, s);
+    Recoil(hero, s);
+    Fall(hero, s);
+    MoveOwn(hero, s);
     // 9. Timers.
     if (hero.hurtTimer != 0) hero.hurtTimer -= 1;
     if (hero.safeTimer != 0) hero.safeTimer -= 1;
 }
 
-int CollideWithPlatforms(Body& hero, float& dx, float& dy, bool carry) {
+namespace {
+
+// The flags of CollideWithPlatforms: blocked at his right and left, standing on an object,
+// his head against one.
+constexpr int ObjectRight = 1, ObjectLeft = 2, ObjectUnder = 4, ObjectAbove = 8;
+
+// An object's box, and how far it moved this frame when it carries him.
+struct ObjectBox {
+    float ex, ey, ex2, ey2, bx, by;
+};
+
+// The hero's box before (o*) and after (n*) the move against the objects; the old box follows
+// each correction, the new one stays where the move would take him.
+struct PlatformProbe {
+    Body& hero;
+    float& dx;
+    float& dy;
+    float hw, hh;
+    float nL, nR, nT, nB;
+    float oL, oR, oT, oB;
+    int flags = 0;
+
+    void Resettle() {
+        oT = hero.y + dy + 8.0f;
+        oB = hero.y + dy + hh;
+    }
+    bool HeadAgainst(const ObjectBox& e) {
+        if (!(e.ey2 - e.by <= oT + 1.0f && oL < e.ex2 && oR > e.ex && e.ey < nT && nT < e.ey2))
+            return false;
+        dy = e.ey2 - oT;
+        if (hero.vy < 0.0f) hero.vy = 0.0f;
+        flags |= ObjectAbove;
+        Resettle();
+        return true;
+    }
+    bool LandOn(const Body& object, const ObjectBox& e) {
+        if (!(e.ey - e.by >= oB - 1.0f && oL < e.ex2 && oR > e.ex && e.ey <= nB && nB < e.ey2 &&
+              hero.state == HeroAirborne))
+            return false;
+        hero.state = HeroStanding;
+        dy = e.ey - oB;
+        if (hero.vy > 0.0f) hero.vy = 0.0f;
+        hero.platform = RefTo(&object);
+        flags |= ObjectUnder;
+        Resettle();
+        return true;
+    }
+    bool BlockedAtSide(const ObjectBox& e) {
+        const bool beside = oT < e.ey2 && oB > e.ey + 1.0f;
+        if (oL - 1.0f <= e.ex2 - e.bx && e.ex < nL && nL < e.ex2 && beside) {
+            dx = e.ex2 - oL;
+            flags |= ObjectLeft;
+            return true;
+        }
+        if (oR + 1.0f >= e.ex - e.bx && e.ex < nR && nR < e.ex2 && beside) {
+            dx = e.ex - oR;
+            flags |= ObjectRight;
+            return true;
+        }
+        return false;
+    }
+    // A block: his head under it, landing on it, or stopped at its side (off a ladder).
+    void MeetBlock(const Body& object, const ObjectBox& e) {
+        if (HeadAgainst(e) || LandOn(object, e) || !BlockedAtSide(e)) return;
+        oL = hero.x + dx;
+        oR = hero.x + dx + hw;
+        if (hero.state == HeroClimbing) {
+            hero.vy = 0.0f;
+            hero.state = HeroAirborne;
+        }
+    }
+    // A lift: stood on from above, jumped through from below.
+    void MeetLift(const Body& object, const ObjectBox& e) {
+        if (oL < e.ex2 && oR > e.ex && e.ey < nB && nB < e.ey2 && hero.vy >= 0.0f &&
+            oB <= e.ey - e.by) {
+            hero.state = HeroStanding;
+            hero.platform = RefTo(&object);
+            flags |= ObjectUnder;
+            dy = e.ey - hero.y - hh;
+        }
+    }
+};
+
+PlatformProbe ProbeObjects(Body& hero, float& dx, float& dy) {
     const float hw = static_cast<float>(16 * heroShape.tilesWide);
     const float hh = static_cast<float>(16 * heroShape.tilesHigh);
     const float nL = hero.x + dx;
-    const float nR = nL + hw;
-    const float nT = hero.y + dy + 8.0f;
-    const float nB = hero.y + dy + hh;
-    float oL = hero.x, oR = hero.x + hw, oT = hero.y + 8.0f, oB = hero.y + hh;
-    int flags = 0;
+    return PlatformProbe{hero,
+                         dx,
+                         dy,
+                         hw,
+                         hh,
+                         nL,
+                         nL + hw,
+                         hero.y + dy + 8.0f,
+                         hero.y + dy + hh,
+                         hero.x,
+                         hero.x + hw,
+                         hero.y + 8.0f,
+                         hero.y + hh};
+}
 
+} // namespace
+
+int CollideWithPlatforms(Body& hero, float& dx, float& dy, bool carry) {
+    PlatformProbe p = ProbeObjects(hero, dx, dy);
     for (std::size_t i = 1; i < mapObjects.size(); ++i) {
-        Body& object = mapObjects[i];
+        const Body& object = mapObjects[i];
         if (object.life <= 0) continue;
         if (hero.platform == RefTo(&object)) {
-            flags |= 4;
+            p.flags |= ObjectUnder;
             continue;
         }
         const TypeRow& type = ObjectType(object);
-        const float ex = object.x, ey = object.y;
-        const float ex2 = ex + static_cast<float>(16 * type.tilesWide);
-        const float ey2 = ey + static_cast<float>(16 * type.tilesHigh);
-        const float bx = carry ? object.dx : 0.0f;
-        const float by = carry ? object.dy : 0.0f;
-
-        if (type.hitClass == 6) {
-            bool side = false;
-            if (ey2 - by <= oT + 1.0f && oL < ex2 && oR > ex && ey < nT && nT < ey2) {
-                // Head against its bottom.
-                dy = ey2 - oT;
-                if (hero.vy < 0.0f) hero.vy = 0.0f;
-                flags |= 8;
-                oT = hero.y + dy + 8.0f;
-                oB = hero.y + dy + hh;
-            } else if (ey - by >= oB - 1.0f && oL < ex2 && oR > ex && ey <= nB && nB < ey2 &&
-                       hero.state == HeroAirborne) {
-                // Landing on top of it.
-                hero.state = HeroStanding;
-                dy = ey - oB;
-                if (hero.vy > 0.0f) hero.vy = 0.0f;
-                hero.platform = RefTo(&object);
-                flags |= 4;
-                oT = hero.y + dy + 8.0f;
-                oB = hero.y + dy + hh;
-            } else if (oL - 1.0f <= ex2 - bx && ex < nL && nL < ex2 && oT < ey2 && oB > ey + 1.0f) {
-                // Block at his left.
-                dx = ex2 - oL;
-                flags |= 2;
-                side = true;
-            } else if (oR + 1.0f >= ex - bx && ex < nR && nR < ex2 && oT < ey2 && oB > ey + 1.0f) {
-                // Block at his right.
-                dx = ex - oR;
-                flags |= 1;
-                side = true;
-            }
-            if (side) {
-                oL = hero.x + dx;
-                oR = hero.x + dx + hw;
-                if (hero.state == HeroClimbing) {
-                    hero.vy = 0.0f;
-                    hero.state = HeroAirborne;
-                }
-            }
-        } else if (type.hitClass == 7) {
-            // A lift: stood on from above, jumped through from below.
-            if (oL < ex2 && oR > ex && ey < nB && nB < ey2 && hero.vy >= 0.0f && oB <= ey - by) {
-                hero.state = HeroStanding;
-                hero.platform = RefTo(&object);
-                flags |= 4;
-                dy = ey - hero.y - hh;
-            }
-        }
+        const ObjectBox e{object.x,
+                          object.y,
+                          object.x + static_cast<float>(16 * type.tilesWide),
+                          object.y + static_cast<float>(16 * type.tilesHigh),
+                          carry ? object.dx : 0.0f,
+                          carry ? object.dy : 0.0f};
+        if (type.hitClass == HitClass::Solid) p.MeetBlock(object, e);
+        if (type.hitClass == HitClass::Lift) p.MeetLift(object, e);
     }
-    return flags;
+    return p.flags;
 }
 
 void SettlePlayer(int mapFlags, Body& hero, int platformFlags) {
@@ -332,10 +410,15 @@ void SettlePlayer(int mapFlags, Body& hero, int platformFlags) {
         }
     }
     // 2. Standing counts as touching the floor.
-    if (hero.state == HeroStanding) mapFlags |= 8;
-    // 3. Crushed between the map and an object, or between two objects.
-    if (platformFlags != 0 && ((mapFlags & platformFlags) != 0 || (platformFlags & 3) == 3 ||
-                               (platformFlags & 12) == 12)) {
+    if (hero.state == HeroStanding) mapFlags |= Landed;
+    // 3. Crushed between the map and an object, or between two objects: each object flag has
+    // the bit of the map flag of the side across from it.
+    static_assert(ObjectRight == BlockedLeft && ObjectLeft == BlockedRight &&
+                  ObjectUnder == BlockedAbove && ObjectAbove == Landed);
+    constexpr int BothSides = ObjectLeft | ObjectRight, AboveAndUnder = ObjectAbove | ObjectUnder;
+    if (platformFlags != 0 &&
+        ((mapFlags & platformFlags) != 0 || (platformFlags & BothSides) == BothSides ||
+         (platformFlags & AboveAndUnder) == AboveAndUnder)) {
         hero.life = 0;
     }
     // 4. Inside the map horizontally.
