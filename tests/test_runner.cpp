@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -636,3 +637,61 @@ TEST_F(RunnerProgram, ABrokenTableEndsTheProgramNamingTheFileAndTheReason) {
 }
 
 } // namespace
+
+// The portable float writer gives std::to_chars's text: the trace and summary read the same on
+// every build, the web one included.
+std::string Portable(float v) {
+    char text[64];
+    return std::string(text, WriteShortestFloat(text, text + sizeof text, v));
+}
+
+std::string Library(float v) {
+    char text[64];
+    auto [end, error] = std::to_chars(text, text + sizeof text, v);
+    return error == std::errc{} ? std::string(text, end) : "?";
+}
+
+uint32_t BitsOf(float v) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+float FromBits(uint32_t bits) {
+    float v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+TEST(ShortestFloat, WritesWhatToCharsWrites) {
+    const float table[] = {
+        0.0f,       -0.0f,    1.0f,         -1.5f,     32.0f,       80.25f,        0.1f,
+        1e-5f,      1e-4f,    123456.7f,    1e10f,     16777216.0f, 3.4028235e38f, 1.17549435e-38f,
+        1e-45f,     2.5e-40f, 9.999999e-5f, 100000.0f, 1e7f,        0.3f,          -254.0f,
+        0.00390625f};
+    for (float v : table) EXPECT_EQ(Portable(v), Library(v)) << BitsOf(v);
+    // Every power of two (where the interval that reads back is lopsided) and its neighbours.
+    for (uint32_t exponent = 0; exponent < 255; ++exponent) {
+        const uint32_t power = exponent << 23;
+        for (uint32_t bits : {power, power + 1, power - 1}) {
+            const float v = FromBits(bits & 0x7fffffffu);
+            if (std::isfinite(v)) {
+                EXPECT_EQ(Portable(v), Library(v)) << bits;
+            }
+        }
+    }
+    // A spread over every finite float, both signs.
+    for (uint64_t bits = 0; bits < 0x100000000ull; bits += 65521) {
+        const float v = FromBits(static_cast<uint32_t>(bits));
+        if (std::isfinite(v)) {
+            ASSERT_EQ(Portable(v), Library(v)) << bits;
+        }
+    }
+}
+
+TEST(ShortestFloat, RefusesWhatDoesNotFit) {
+    char text[4];
+    EXPECT_EQ(WriteShortestFloat(text, text + sizeof text, 123.25f), text);
+    EXPECT_EQ(WriteShortestFloat(text, text + sizeof text, 12.5f), text + 4);
+    EXPECT_EQ(std::string(text, 4), "12.5");
+}

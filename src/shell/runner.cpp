@@ -1,8 +1,10 @@
 #include "shell/runner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "game/game_state.h"
@@ -93,6 +95,109 @@ bool ParseHeadless(int argc, char** argv, RunnerOptions& options) {
     return true;
 }
 
+// The significant digits (without sign) and decimal exponent of the shortest decimal that reads
+// back as `value`, the nearest one when several are that short.
+struct Decimal {
+    char digits[16];
+    int count;
+    int exponent;
+};
+
+Decimal Digits(const char* scientific) {
+    // "d.ddde+XX" (or "de+XX") as printf writes it.
+    Decimal d{};
+    const char* p = scientific;
+    for (; *p != 'e'; ++p) {
+        if (*p != '.') d.digits[d.count++] = *p;
+    }
+    d.exponent = std::atoi(p + 1);
+    return d;
+}
+
+// `d` with its last digit moved by `step` (+1 or -1), carrying as needed; false when that leaves
+// the count of digits.
+bool Nudge(Decimal& d, int step) {
+    for (int i = d.count - 1; i >= 0; --i) {
+        int digit = d.digits[i] - '0' + step;
+        if (digit >= 0 && digit <= 9) {
+            d.digits[i] = static_cast<char>('0' + digit);
+            return d.digits[0] != '0';
+        }
+        d.digits[i] = step > 0 ? '0' : '9';
+    }
+    return false;
+}
+
+bool ReadsBack(const Decimal& d, float value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%c.%.*se%d", d.digits[0], d.count - 1, d.digits + 1,
+                  d.exponent);
+    return std::strtof(text, nullptr) == value;
+}
+
+Decimal Shortest(float magnitude) {
+    for (int count = 1; count <= 9; ++count) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.*e", count - 1, static_cast<double>(magnitude));
+        // printf rounds to the nearest, ties to even, as to_chars does.
+        const Decimal rounded = Digits(text);
+        if (ReadsBack(rounded, magnitude)) return rounded;
+        // Beside a power of two the interval that reads back is lopsided: the nearest may fall
+        // out on the narrow side while its neighbour on the wide side reads back.
+        for (int step : {1, -1}) {
+            Decimal neighbour = rounded;
+            if (Nudge(neighbour, step) && ReadsBack(neighbour, magnitude)) return neighbour;
+        }
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "%.8e", static_cast<double>(magnitude));
+    return Digits(text);
+}
+
+} // namespace
+
+char* WriteShortestFloat(char* out, char* end, float value) {
+    if (!std::isfinite(value)) return out;
+    char text[64];
+    size_t length = 0;
+    if (std::signbit(value)) text[length++] = '-';
+    const Decimal d = Shortest(std::fabs(value));
+    // Plain notation unless the exponent form is shorter, as std::to_chars chooses.
+    char fixed[64];
+    size_t fixedLength = 0;
+    if (d.exponent >= d.count - 1) {
+        // A whole number: plain notation shows all its digits exactly, as printf's %f.
+        fixedLength = static_cast<size_t>(
+            std::snprintf(fixed, sizeof fixed, "%.0f", static_cast<double>(std::fabs(value))));
+    } else if (d.exponent >= 0) {
+        for (int i = 0; i < d.count; ++i) {
+            if (i == d.exponent + 1) fixed[fixedLength++] = '.';
+            fixed[fixedLength++] = d.digits[i];
+        }
+    } else {
+        fixed[fixedLength++] = '0';
+        fixed[fixedLength++] = '.';
+        for (int i = 0; i < -d.exponent - 1; ++i) fixed[fixedLength++] = '0';
+        for (int i = 0; i < d.count; ++i) fixed[fixedLength++] = d.digits[i];
+    }
+    char scientific[64];
+    int scientificLength = std::snprintf(
+        scientific, sizeof scientific, "%c%s%.*se%c%02d", d.digits[0], d.count > 1 ? "." : "",
+        d.count - 1, d.digits + 1, d.exponent < 0 ? '-' : '+', std::abs(d.exponent));
+    if (fixedLength <= static_cast<size_t>(scientificLength)) {
+        std::memcpy(text + length, fixed, fixedLength);
+        length += fixedLength;
+    } else {
+        std::memcpy(text + length, scientific, static_cast<size_t>(scientificLength));
+        length += static_cast<size_t>(scientificLength);
+    }
+    if (length > static_cast<size_t>(end - out)) return out;
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+namespace {
+
 // Appends text to a fixed line buffer; the trace and summary never allocate.
 struct Line {
     char text[768];
@@ -116,8 +221,8 @@ struct Line {
             Put("null");
             return;
         }
-        auto [ptr, error] = std::to_chars(text + length, text + sizeof text - 1, value);
-        if (error == std::errc{}) length = static_cast<size_t>(ptr - text);
+        length = static_cast<size_t>(
+            WriteShortestFloat(text + length, text + sizeof text - 1, value) - text);
     }
     void Key(const char* key) {
         if (length > 0 && text[length - 1] != '{') Put(",");

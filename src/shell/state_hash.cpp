@@ -1,6 +1,6 @@
 // The state hash and the reset walk the world record (shell/world_record.h).
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "shell/state_hash.h"
 #include "shell/world_record.h"
@@ -21,7 +21,11 @@ struct Fnv {
         for (int i = 0; i < 4; ++i) Byte(static_cast<uint8_t>(v >> (8 * i)));
     }
     void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
-    void F32(float v) { U32(std::bit_cast<uint32_t>(v)); }
+    void F32(float v) {
+        uint32_t bits = 0; // memcpy: std::bit_cast is missing from some C++ libraries
+        std::memcpy(&bits, &v, sizeof bits);
+        U32(bits);
+    }
     void Bytes(const uint8_t* bytes, size_t count) {
         for (size_t i = 0; i < count; ++i) Byte(bytes[i]);
     }

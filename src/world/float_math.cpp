@@ -1,10 +1,10 @@
 #include "world/float_math.h"
 
 #include <array>
-#include <bit>
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Every step below must round to float as it goes: no wider intermediates (and the build
 // forbids fused multiply-adds).
@@ -51,8 +51,15 @@ template <std::size_t N> float Poly(const std::array<float, N>& terms, float z) 
     return p;
 }
 
+// memcpy rather than std::bit_cast, which not every C++ library of the web build has.
+uint32_t Bits(float v) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
 bool Negative(float v) {
-    return (std::bit_cast<uint32_t>(v) >> 31) != 0;
+    return (Bits(v) >> 31) != 0;
 }
 
 // sin and cos of r + lo for |r| up to a little over pi/4, lo a rest far below r's last bit.
@@ -112,7 +119,10 @@ Angle AtanOfRatio(float ay, float ax) {
 } // namespace
 
 float Abs(float x) {
-    return std::bit_cast<float>(std::bit_cast<uint32_t>(x) & 0x7FFFFFFFu);
+    const uint32_t bits = Bits(x) & 0x7FFFFFFFu;
+    float out = 0;
+    std::memcpy(&out, &bits, sizeof out);
+    return out;
 }
 
 float Sin(float x) {
