@@ -9,7 +9,10 @@ TEST_PACKAGES := libgtest-dev clang-format fonts-vlgothic desktop-file-utils app
                  clang-14 libclang-rt-14-dev
 BENCH_PACKAGES := libbenchmark-dev
 PACKAGE_PACKAGES := dpkg-dev file lintian
-PACKAGES := $(BUILD_PACKAGES) $(TEST_PACKAGES) $(BENCH_PACKAGES) $(PACKAGE_PACKAGES)
+# make web (the desktop build needs none of it): the compiler, the page's PNG codec, and the
+# browser its test drives.
+WEB_PACKAGES := emscripten libstb-dev chromium
+PACKAGES := $(BUILD_PACKAGES) $(TEST_PACKAGES) $(BENCH_PACKAGES) $(PACKAGE_PACKAGES) $(WEB_PACKAGES)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SOURCES = $(shell find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' 2>/dev/null)
 # make fuzz: each libFuzzer target this long; make test runs each for FUZZ_CHECK_SECONDS.
@@ -30,6 +33,7 @@ PREFIX ?= /usr/local
 QUIET := --no-print-directory
 CONFIGURE := cmake --log-level=WARNING -S .
 
+.PHONY: web web-node web-deps web-serve web-check
 .PHONY: all deps deps-build deps-test deps-bench deps-package play build asan test format \
         format-check bench gallery maps architecture install uninstall package clean fuzz \
         fuzz-build fuzz-check soak soak-check replays pictures
@@ -81,6 +85,7 @@ test: asan
 	$(MAKE) --no-print-directory fuzz-check
 	$(MAKE) --no-print-directory soak-check
 	$(MAKE) --no-print-directory format-check
+	$(MAKE) --no-print-directory web-check
 
 format-check:
 	@clang-format --dry-run --Werror $(SOURCES) && echo "format: ok"
@@ -159,6 +164,32 @@ replays: build
 pictures: asan
 	cd build/asan && GRANDULO_WRITE_PICTURES=1 ctest -j $(JOBS) -R '^Guard/Pictures\.' \
 	  --output-on-failure && echo "pictures: tests/replays/pictures.txt written"
+
+# The game in a browser (docs/architecture.md, "The web backend"): build/web is one static
+# folder, build/web-node/grandulo.js the headless runner under node. WEB_GAME is the content
+# the native build made (make test uses the sanitizer build's).
+WEB_GAME ?= build/game
+web-deps:
+	$(call install-missing,$(WEB_PACKAGES))
+	@test -d node_modules/playwright-core || npm ci --no-audit --no-fund --silent
+
+web: build web-deps
+	@$(MAKE) $(QUIET) -j $(JOBS) -f tools/web/web.mk GAME=$(WEB_GAME) page node
+
+web-node: build web-deps
+	@$(MAKE) $(QUIET) -j $(JOBS) -f tools/web/web.mk GAME=$(WEB_GAME) node
+
+# Serves the page on 127.0.0.1 for trying it (PORT, default 8080).
+PORT ?= 8080
+web-serve: web
+	@echo "Grandulo at http://127.0.0.1:$(PORT)/ (Ctrl+C stops)"
+	cd build/web && python3 -m http.server $(PORT) --bind 127.0.0.1
+
+# The committed replays under node and the page in headless Chromium, against the native
+# build of make test.
+web-check: asan web-deps
+	@$(MAKE) $(QUIET) -j $(JOBS) -f tools/web/web.mk GAME=build/asan/game page node
+	node --test tests/web/
 
 clean:
 	rm -rf build

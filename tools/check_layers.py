@@ -38,7 +38,7 @@ TOOLS = "tools"   # every file of tools/ (content compiler, autoplay, soak) sits
 
 LEVEL = {folder: i for i, (folders, _) in enumerate(LAYERS) for folder in folders}
 RANK = dict(LEVEL, **{TOP: len(LAYERS), TOOLS: len(LAYERS) + 1})
-BACKENDS = ["platform/sdl", "platform/headless"]
+BACKENDS = ["platform/sdl", "platform/headless", "platform/web"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 # SDL calls that open or use a window, renderer, event queue, keyboard, joypad, timer or

@@ -4,9 +4,13 @@
 // the player's files (option.ini, save, replays, screenshots) under the player folder.
 #include "platform/kit_internal.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web_stand_ins.h"
+#else
 #include <SDL_error.h>
 #include <SDL_filesystem.h>
 #include <SDL_stdinc.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 

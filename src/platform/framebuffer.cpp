@@ -2,11 +2,16 @@
 #include "platform/images.h"
 #include "platform/kit_internal.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web_stand_ins.h"
+#else
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace kit {
 
@@ -186,6 +191,18 @@ void FillRect(int x1, int y1, int x2, int y2, uint32_t colour) {
     }
 }
 
+#ifdef __EMSCRIPTEN__
+bool WritePng(const char* path, const uint32_t* pixels, int width, int height) {
+    if (width <= 0 || width > ScreenWidth * 4 || height <= 0) return false;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+        rgb[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
+    }
+    return WritePngFile(path, rgb.data(), width, height);
+}
+#else
 bool WritePng(const char* path, const uint32_t* pixels, int width, int height) {
     FILE* file = std::fopen(path, "wb");
     if (file == nullptr) return false;
@@ -220,6 +237,7 @@ bool WritePng(const char* path, const uint32_t* pixels, int width, int height) {
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0 && ok;
 }
+#endif
 
 } // namespace kit
 

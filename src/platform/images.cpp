@@ -3,8 +3,12 @@
 #include "platform/images.h"
 #include "platform/kit_internal.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web_stand_ins.h"
+#else
 #include <SDL.h>
 #include <SDL_image.h>
+#endif
 
 #include <array>
 #include <cstdio>

@@ -8,6 +8,10 @@
 #include <array>
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web_stand_ins.h"
+#endif
+
 namespace kit {
 namespace {
 
@@ -184,6 +188,10 @@ bool MeasureMp3(Reader& r, int32_t* lengthMs, int32_t* rate) {
 bool MeasureSound(const char* nativePath, int32_t* lengthMs, int32_t* rate, bool* isMp3) {
     const char* why = "";
     reader.fd = OpenRegular(nativePath, &why);
+#ifdef __EMSCRIPTEN__
+    // Music is not in the page's first download: its measures come with the page.
+    if (reader.fd < 0) return MeasureListedSound(nativePath, lengthMs, rate, isMp3);
+#endif
     if (reader.fd < 0) return false;
     reader.size = ::lseek(reader.fd, 0, SEEK_END);
     reader.windowStart = 0;

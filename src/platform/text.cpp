@@ -4,8 +4,12 @@
 // text during play allocates nothing after a glyph's first use.
 #include "platform/kit_internal.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web_stand_ins.h"
+#else
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <array>
 #include <cstdio>

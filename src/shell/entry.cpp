@@ -20,6 +20,10 @@
 #include "shell/viewer.h"
 #include "world/map.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 int32_t frameStartMs;
 
 namespace {
@@ -194,8 +198,49 @@ LoopPass RunLoopPass() {
     return LoopPass::Continue;
 }
 
+#ifdef __EMSCRIPTEN__
+namespace {
+
+int64_t browserDueUs = 0;
+bool browserEnded = false;
+
+bool BrowserPass() {
+    if (browserEnded) return false;
+    if (RunLoopPass() == LoopPass::Continue) return true;
+    browserEnded = true;
+    emscripten_cancel_main_loop();
+    CloseTrace();
+    EndKit();
+    return false;
+}
+
+// The browser's frame callback: a pass for every 16 ms of its clock, two at most a callback
+// (its frames come every 16.7 ms at 60 Hz), and a backlog beyond two passes dropped.
+void BrowserFrame() {
+    const int64_t now = NowUs();
+    if (browserDueUs == 0 || now - browserDueUs > 2 * int64_t{FrameMs} * 1000) browserDueUs = now;
+    for (int i = 0; i < 2 && now >= browserDueUs; ++i) {
+        browserDueUs += int64_t{FrameMs} * 1000;
+        if (!BrowserPass()) return;
+    }
+}
+
+} // namespace
+
+// The page's test hook (?virtual): `count` passes at once on the virtual clock; the passes
+// run so far.
+extern "C" EMSCRIPTEN_KEEPALIVE int grandulo_run_passes(int count) {
+    for (int i = 0; i < count && BrowserPass(); ++i) {}
+    return static_cast<int>(KitPasses());
+}
+#endif
+
 void RunMainLoop() {
     bool headless = IsHeadless();
+#ifdef __EMSCRIPTEN__
+    // In a page the browser owns the loop and calls the passes; this never returns.
+    if (!headless) emscripten_set_main_loop(BrowserFrame, 0, 1);
+#endif
     for (;;) {
         // The frame ends 16 ms after its start on the microsecond clock: a sleep to that
         // absolute time, so the frame is never shorter, whatever its work took.
