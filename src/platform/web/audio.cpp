@@ -53,11 +53,13 @@ void Start(int handle, Voice& v) {
         if (currentMusic >= 0 && currentMusic != handle) StopSound(currentMusic);
         currentMusic = handle;
     }
-    v.channel = grandulo_audio_start(handle, v.offsetMs, v.loop ? 1 : 0, Gain(s.volume), Rate(s));
+    v.channel = grandulo_audio_start(handle, v.offsetMs, v.loop ? 1 : 0,
+                                     Gain(LevelledVolume(s.volume, s.music)), Rate(s));
 }
 
 void Volume(int handle) {
-    grandulo_audio_gain(handle, Gain(sounds[handle].volume));
+    const Sound& s = sounds[handle];
+    grandulo_audio_gain(handle, Gain(LevelledVolume(s.volume, s.music)));
 }
 
 void Repitch(int handle) {

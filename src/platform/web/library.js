@@ -7,6 +7,8 @@ mergeInto(LibraryManager.library, {
     image: null,
     keys: 0,
     virtual: false,
+    focused: true,
+    maxScale: 4,
     // KeyboardEvent.code -> pad bit, as the desktop maps its scancodes.
     keyBits: {
       ArrowDown: 0x01, Numpad2: 0x01, ArrowLeft: 0x02, Numpad4: 0x02,
@@ -32,7 +34,8 @@ mergeInto(LibraryManager.library, {
       GR.virtual = /[?&]virtual(=|&|$)/.test(location.search);
       window.addEventListener('keydown', GR.keyDown, true);
       window.addEventListener('keyup', GR.keyUp, true);
-      window.addEventListener('blur', function () { GR.held = {}; GR.keys = 0; });
+      window.addEventListener('blur', function () { GR.held = {}; GR.keys = 0; GR.focused = false; });
+      window.addEventListener('focus', function () { GR.focused = true; });
       window.addEventListener('pointerdown', GR.unlockAudio);
       window.addEventListener('resize', GR.fit);
       document.addEventListener('fullscreenchange', GR.fit);
@@ -47,6 +50,7 @@ mergeInto(LibraryManager.library, {
       var height = full ? screen.height : window.innerHeight -
         (document.getElementById('controls') || { offsetHeight: 0 }).offsetHeight - 8;
       var scale = Math.max(1, Math.floor(Math.min(width / 320, height / 240)));
+      if (!full) scale = Math.min(scale, GR.maxScale);
       GR.canvas.style.width = 320 * scale + 'px';
       GR.canvas.style.height = 240 * scale + 'px';
       if (room) room.style.height = (full ? screen.height : 240 * scale) + 'px';
@@ -279,6 +283,25 @@ mergeInto(LibraryManager.library, {
   },
   grandulo_page_title: function (text) {
     if (typeof document !== 'undefined') document.title = UTF8ToString(text);
+  },
+  grandulo_page_focused__deps: ['$GR'],
+  grandulo_page_focused: function () {
+    return GR.focused && document.visibilityState !== 'hidden' ? 1 : 0;
+  },
+  grandulo_page_scale__deps: ['$GR'],
+  grandulo_page_scale: function (scale) {
+    if (scale <= 0) {
+      if (!document.fullscreenElement) GR.fullScreen();
+      return;
+    }
+    GR.maxScale = scale;
+    if (document.fullscreenElement) document.exitFullscreen(); else GR.fit();
+  },
+  grandulo_page_shown_size__deps: ['$GR'],
+  grandulo_page_shown_size: function (width, height) {
+    HEAP32[width >> 2] = GR.canvas.offsetWidth;
+    HEAP32[height >> 2] = GR.canvas.offsetHeight;
+    return document.fullscreenElement ? 1 : 0;
   },
   grandulo_page_player_folder: function (out, size) {
     var folder = null;

@@ -73,6 +73,23 @@ void TitleChanged() {
     if (pageOpen) grandulo_page_title(windowSettings.title);
 }
 
+// On the virtual clock the page never loses the focus: a test's passes stay its own.
+int HasFocus() {
+    return virtualClock || !pageOpen || grandulo_page_focused() != 0 ? 1 : 0;
+}
+
+// The options screen's window choice: the picture at most `scale` whole steps (still fitted
+// to the page), or the whole screen.
+void ChangeWindowScale(int scale) {
+    if (pageOpen) grandulo_page_scale(scale);
+}
+
+bool WindowState(int* width, int* height, int* full) {
+    if (!pageOpen) return false;
+    *full = grandulo_page_shown_size(width, height);
+    return true;
+}
+
 const Backend webBackend = {
     .headless = false,
     .start = Start,
@@ -87,6 +104,9 @@ const Backend webBackend = {
     .escapeDown = EscapeDown,
     .readPad = Pad,
     .titleChanged = TitleChanged,
+    .hasFocus = HasFocus,
+    .changeWindowScale = ChangeWindowScale,
+    .windowState = WindowState,
 };
 
 } // namespace

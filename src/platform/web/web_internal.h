@@ -17,6 +17,12 @@ double grandulo_page_now_ms(void);
 // Keyboard and the first gamepad as pad bits; Escape as 1 when held.
 int32_t grandulo_page_pad(void);
 void grandulo_page_title(const char* text);
+// 1 while the page has the keyboard focus and is shown.
+int grandulo_page_focused(void);
+// The picture at most `scale` whole steps, or the whole screen for 0.
+void grandulo_page_scale(int scale);
+// The canvas as shown, in CSS pixels; 1 when it fills the screen.
+int grandulo_page_shown_size(int* width, int* height);
 // The folder of the player's files, ending in '/', into `out`; 0 when there is none.
 int grandulo_page_player_folder(char* out, int size);
 
