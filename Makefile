@@ -33,7 +33,7 @@ PREFIX ?= /usr/local
 QUIET := --no-print-directory
 CONFIGURE := cmake --log-level=WARNING -S .
 
-.PHONY: web web-node web-deps web-serve web-check
+.PHONY: web web-node web-deps deps-npm web-serve web-check
 .PHONY: all deps deps-build deps-test deps-bench deps-package play build asan test format \
         format-check bench gallery maps architecture install uninstall package clean fuzz \
         fuzz-build fuzz-check soak soak-check replays pictures
@@ -169,8 +169,12 @@ pictures: asan
 # folder, build/web-node/grandulo.js the headless runner under node. WEB_GAME is the content
 # the native build made (make test uses the sanitizer build's).
 WEB_GAME ?= build/game
+# Node's own packages bring npm; Debian's nodejs does not.
+deps-npm:
+	$(call install-missing,npm)
 web-deps:
 	$(call install-missing,$(WEB_PACKAGES))
+	@command -v npm > /dev/null || $(MAKE) $(QUIET) deps-npm
 	@test -d node_modules/playwright-core || npm ci --no-audit --no-fund --silent
 
 web: build web-deps
