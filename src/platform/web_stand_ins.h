@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 using Uint8 = uint8_t;
@@ -22,9 +23,17 @@ struct SDL_Color {
 };
 constexpr Uint32 SDL_PIXELFORMAT_ARGB8888 = 0x16362004;
 
-// stb_image's decoder behind IMG_Load (src/platform/web/pictures.cpp); nullptr when the file
-// is not a picture it reads, with the reason for IMG_GetError.
-SDL_Surface* IMG_Load(const char* path);
+// An open file to decode from.
+struct SDL_RWops {
+    std::FILE* file;
+    bool closeFile;
+};
+enum SDL_bool { SDL_FALSE, SDL_TRUE };
+SDL_RWops* SDL_RWFromFP(std::FILE* file, SDL_bool autoClose);
+
+// stb_image's decoder behind IMG_Load_RW (src/platform/web/files.cpp); nullptr when the file
+// is not a picture it reads, with the reason for IMG_GetError. Frees `source` when asked.
+SDL_Surface* IMG_Load_RW(SDL_RWops* source, int freeSource);
 const char* IMG_GetError();
 void SDL_FreeSurface(SDL_Surface* surface);
 // Surfaces are already ARGB8888: the conversion hands the same pixels over.

@@ -2,6 +2,8 @@
 # compiled once by emscripten, linked twice (the page and the node runner).
 #   make -f tools/web/web.mk GAME=build/game page node
 GAME ?= build/game
+# The native build that made GAME has the music measuring tool.
+MEASURE := $(GAME)/../tools/web/measure_sounds
 JOBS ?= 2
 OUT := build/web
 NODE_OUT := build/web-node
@@ -44,15 +46,12 @@ $(OBJ)/%.o: src/%.cpp $(PIXEL_FONT)
 
 # The page's first download: data tables, pictures and sound effects; music stays beside the
 # page and is fetched when first played, on the measures listed here.
-$(STAGE).stamp: tools/web/measure_sounds.cpp src/platform/soundfile.cpp \
+$(STAGE).stamp: $(MEASURE) \
                 $(wildcard $(GAME)/data/* $(GAME)/media/* $(GAME)/sound/* $(GAME)/music/*)
 	@test -d $(GAME)/media || { echo "web: no content in $(GAME) (make build first)"; exit 1; }
-	@mkdir -p build/web-tools
-	@g++ -std=c++20 -O2 -Isrc tools/web/measure_sounds.cpp src/platform/soundfile.cpp \
-	  -o build/web-tools/measure_sounds
 	@rm -rf $(STAGE) && mkdir -p $(STAGE)/music
 	@cp -r $(GAME)/data $(GAME)/media $(GAME)/sound $(STAGE)/
-	@build/web-tools/measure_sounds $(GAME)/music/*.mp3 > $(STAGE)/music/measures.txt
+	@$(MEASURE) $(GAME)/music/*.mp3 > $(STAGE)/music/measures.txt
 	@touch $@
 
 $(OUT)/grandulo.js: $(OBJECTS) $(STAGE).stamp $(WEB_DIR)/library.js $(WEB_DIR)/page.js tools/web/web.mk

@@ -7,7 +7,6 @@
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
-#define STBI_NO_STDIO_GUARD
 #include <stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
@@ -23,11 +22,22 @@ const char* pictureError = "";
 
 } // namespace
 
-SDL_Surface* IMG_Load(const char* path) {
+SDL_RWops* SDL_RWFromFP(std::FILE* file, SDL_bool autoClose) {
+    auto* source = static_cast<SDL_RWops*>(std::malloc(sizeof(SDL_RWops)));
+    if (source != nullptr) *source = SDL_RWops{file, autoClose == SDL_TRUE};
+    return source;
+}
+
+SDL_Surface* IMG_Load_RW(SDL_RWops* source, int freeSource) {
+    if (source == nullptr) return nullptr;
     int width = 0;
     int height = 0;
     int channels = 0;
-    stbi_uc* rgba = stbi_load(path, &width, &height, &channels, 4);
+    stbi_uc* rgba = stbi_load_from_file(source->file, &width, &height, &channels, 4);
+    if (freeSource != 0) {
+        if (source->closeFile) std::fclose(source->file);
+        std::free(source);
+    }
     if (rgba == nullptr) {
         pictureError = stbi_failure_reason();
         return nullptr;
