@@ -28,7 +28,8 @@ json.dump(entries, open(sys.argv[2], "w"))
 PY
 
 cd "$here"
-files=$(find src tools -name '*.cpp' | sort)
+# The web backend is compiled by emscripten (make web): it is in no native compile database.
+files=$(find src tools -name '*.cpp' -not -path 'src/platform/web/*' | sort)
 jobs=$(nproc 2>/dev/null || echo 2)
 # One file a run, several at once; every finding is an error (WarningsAsErrors: '*').
 set +e
