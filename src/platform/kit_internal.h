@@ -92,7 +92,8 @@ void CloseFont();
 void DrawMessageLog();
 bool MessageLogEmpty();
 void ResetMessages();
-// The framebuffer with the message log drawn over it (a copy; `frame` is left as drawn).
+// The picture to show: `frame` itself, or, while there are messages, a copy with the log drawn
+// over it (`frame` is left as drawn).
 const uint32_t* ComposePresented();
 
 // Data files.

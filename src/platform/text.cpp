@@ -300,13 +300,13 @@ const uint32_t* ComposePresented() {
     static uint32_t presented[PixelCount];
     if (noRaster) return frame;
     SettleFrame();
-    std::memcpy(presented, frame, sizeof presented);
     DropExpiredNotices();
-    if (logCount > 0) {
-        target = presented;
-        DrawMessageLog();
-        target = frame;
-    }
+    // Without a message the frame is shown as it is: no copy.
+    if (logCount == 0) return frame;
+    std::memcpy(presented, frame, sizeof presented);
+    target = presented;
+    DrawMessageLog();
+    target = frame;
     return presented;
 }
 

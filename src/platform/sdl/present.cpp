@@ -37,6 +37,10 @@ struct SurfaceLayout {
     bool repaint = true; // bars and the whole surface go out on the next frame
 };
 SurfaceLayout layout;
+// The picture last put in the surface: rows that have not changed since are neither scaled
+// nor sent to the window again (a still sky, the status panel, a menu over a frozen stage).
+std::array<uint32_t, PixelCount> lastShown;
+bool lastShownValid = false;
 // Widest picture our loop scales; a wider one goes through SDL_BlitScaled.
 constexpr int MaxScaledWidth = 8192;
 std::array<uint16_t, MaxScaledWidth> sourceColumn;
@@ -151,35 +155,114 @@ void Lay(SDL_Surface* surface) {
         sourceColumn[static_cast<size_t>(x)] = static_cast<uint16_t>(x * ScreenWidth / r.w);
     }
     layout.repaint = true;
+    lastShownValid = false;
 }
 
-// Nearest-neighbour scaling into the surface: each picture row is made once and copied down
-// for the screen rows that repeat it.
-void ScaleInto(SDL_Surface* surface, const uint32_t* pixels) {
+// One picture row, every pixel K times: a loop of constant stride the compiler unrolls into
+// shuffles and stores, about the cost of writing the row.
+template <int K> void ReplicateRow(uint32_t* out, const uint32_t* in, uint32_t alpha) {
+    for (int x = 0; x < ScreenWidth; ++x) {
+        const uint32_t p = in[x] | alpha;
+        for (int k = 0; k < K; ++k) out[K * x + k] = p;
+    }
+}
+
+using RowMaker = void (*)(uint32_t*, const uint32_t*, uint32_t);
+constexpr std::array<RowMaker, 9> wholeStepRows = {
+    nullptr,         ReplicateRow<1>, ReplicateRow<2>, ReplicateRow<3>, ReplicateRow<4>,
+    ReplicateRow<5>, ReplicateRow<6>, ReplicateRow<7>, ReplicateRow<8>,
+};
+
+uint32_t* SurfaceRow(SDL_Surface* surface, int y) {
     const SDL_Rect& r = layout.picture;
     auto* base = static_cast<uint8_t*>(surface->pixels);
-    const uint32_t alpha = layout.alpha;
+    return reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(r.y + y) * surface->pitch) +
+           r.x;
+}
+
+// The whole step of the picture in the surface (x2, x4, a 1280 x 1024 screen's 1280 x 960),
+// or 0 when it is not a whole step.
+int WholeStep() {
+    const SDL_Rect& r = layout.picture;
+    const int step = r.w / ScreenWidth;
+    if (step < 1 || step >= static_cast<int>(wholeStepRows.size())) return 0;
+    return r.w == ScreenWidth * step && r.h == ScreenHeight * step ? step : 0;
+}
+
+// Picture rows first..last-1 at a whole step: each row's pixels repeated `step` times, the row
+// then copied down for the screen rows that repeat it.
+void ReplicateRows(SDL_Surface* surface, const uint32_t* pixels, int step, int first, int last) {
+    const RowMaker make = wholeStepRows[static_cast<size_t>(step)];
+    const size_t rowBytes = static_cast<size_t>(layout.picture.w) * sizeof(uint32_t);
+    for (int sy = first; sy < last; ++sy) {
+        uint32_t* made = SurfaceRow(surface, sy * step);
+        make(made, pixels + sy * ScreenWidth, layout.alpha);
+        for (int k = 1; k < step; ++k)
+            std::memcpy(SurfaceRow(surface, sy * step + k), made, rowBytes);
+    }
+}
+
+// Nearest-neighbour scaling of the whole picture into the surface: each picture row is made
+// once and copied down for the screen rows that repeat it.
+void ScaleInto(SDL_Surface* surface, const uint32_t* pixels) {
+    const SDL_Rect& r = layout.picture;
+    if (const int step = WholeStep()) {
+        ReplicateRows(surface, pixels, step, 0, ScreenHeight);
+        return;
+    }
+    const size_t rowBytes = static_cast<size_t>(r.w) * sizeof(uint32_t);
     int madeFrom = -1;
     const uint32_t* made = nullptr;
     for (int y = 0; y < r.h; ++y) {
-        auto* out =
-            reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(r.y + y) * surface->pitch) +
-            r.x;
+        uint32_t* out = SurfaceRow(surface, y);
         const int sy = y * ScreenHeight / r.h;
         if (sy == madeFrom) {
-            std::memcpy(out, made, static_cast<size_t>(r.w) * sizeof(uint32_t));
+            std::memcpy(out, made, rowBytes);
             continue;
         }
         const uint32_t* in = pixels + sy * ScreenWidth;
-        if (r.w == ScreenWidth * 2) {
-            // The default window: every pixel twice, a loop the compiler turns into shuffles.
-            for (int x = 0; x < ScreenWidth; ++x) out[2 * x] = out[2 * x + 1] = in[x] | alpha;
-        } else {
-            for (int x = 0; x < r.w; ++x) out[x] = in[sourceColumn[static_cast<size_t>(x)]] | alpha;
-        }
+        for (int x = 0; x < r.w; ++x)
+            out[x] = in[sourceColumn[static_cast<size_t>(x)]] | layout.alpha;
         madeFrom = sy;
         made = out;
     }
+}
+
+constexpr int MaxChangedRuns = 16;
+// Unchanged rows between two changed ones are sent with them when the gap is this small: one
+// larger update costs less than two.
+constexpr int JoinGapRows = 8;
+
+bool RowChanged(const uint32_t* pixels, int sy) {
+    const size_t at = static_cast<size_t>(sy) * ScreenWidth;
+    return std::memcmp(pixels + at, lastShown.data() + at, ScreenWidth * sizeof(uint32_t)) != 0;
+}
+
+// Scales the rows that changed at a whole step and says which screen rectangles to update;
+// returns how many.
+int ReplicateChangedRows(SDL_Surface* surface, const uint32_t* pixels, int step,
+                         std::array<SDL_Rect, MaxChangedRuns>& rects) {
+    const SDL_Rect& r = layout.picture;
+    int count = 0;
+    int sy = 0;
+    while (sy < ScreenHeight) {
+        if (!RowChanged(pixels, sy)) {
+            ++sy;
+            continue;
+        }
+        const int first = sy;
+        int last = sy + 1; // one past the last changed row of the run
+        for (int y = last; y < ScreenHeight && y - last < JoinGapRows; ++y) {
+            if (RowChanged(pixels, y)) last = y + 1;
+        }
+        // The last rectangle takes in everything below once the list is full.
+        if (count == MaxChangedRuns - 1) last = ScreenHeight;
+        ReplicateRows(surface, pixels, step, first, last);
+        rects[static_cast<size_t>(count++)] =
+            SDL_Rect{r.x, r.y + first * step, r.w, (last - first) * step};
+        sy = last;
+    }
+    return count;
 }
 
 void PresentOnSurface(const uint32_t* pixels) {
@@ -188,11 +271,23 @@ void PresentOnSurface(const uint32_t* pixels) {
     if (surface != layout.surface || surface->w != layout.width || surface->h != layout.height) {
         Lay(surface);
     }
-    if (layout.repaint) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (layout.repaint) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        lastShownValid = false;
+    }
+    std::array<SDL_Rect, MaxChangedRuns> rects{};
+    int rectCount = -1; // the whole picture
     if (layout.direct) {
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-        ScaleInto(surface, pixels);
+        const int step = WholeStep();
+        if (step > 0 && lastShownValid) {
+            rectCount = ReplicateChangedRows(surface, pixels, step, rects);
+        } else {
+            ScaleInto(surface, pixels);
+        }
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        std::memcpy(lastShown.data(), pixels, sizeof lastShown);
+        lastShownValid = true;
     } else if (frameSurface != nullptr) {
         frameSurface->pixels = const_cast<uint32_t*>(pixels);
         SDL_Rect to = layout.picture;
@@ -201,8 +296,10 @@ void PresentOnSurface(const uint32_t* pixels) {
     if (layout.repaint) {
         SDL_UpdateWindowSurface(shownIn);
         layout.repaint = false;
-    } else {
+    } else if (rectCount < 0) {
         SDL_UpdateWindowSurfaceRects(shownIn, &layout.picture, 1);
+    } else if (rectCount > 0) {
+        SDL_UpdateWindowSurfaceRects(shownIn, rects.data(), rectCount);
     }
 }
 
@@ -270,6 +367,7 @@ void ClosePresentation() {
     if (frameSurface != nullptr) SDL_FreeSurface(frameSurface);
     frameSurface = nullptr;
     layout = SurfaceLayout{};
+    lastShownValid = false;
     shownIn = nullptr;
 }
 
