@@ -30,7 +30,8 @@ if [ "${1:-}" = "--one" ]; then
     fi
     # The summary as the game itself prints it after playing the file (no pictures needed),
     # Attack held on the screens between Play frames as a viewer passes the result screens.
-    # The file is played by its bare name, as the tests do: the state hash covers the path.
+    # The file is played by its bare name, as the tests do (the state hash leaves the path
+    # out, so where the file lies changes nothing).
     cp "$work/$name.rep" "$work/game/$name.rep"
     if ! (cd "$work/game" && "$build/game/grandulo" --headless --no-raster --pad attack.pad \
         "$name.rep") \
