@@ -3,6 +3,7 @@
 // results pinned bit for bit (a change to any of them would move every replay).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -55,9 +56,81 @@ TEST(FloatMath, SineAndCosineAreWithinAnUlpOfTheLibrary) {
     EXPECT_TRUE(std::isnan(Sin(NaN)));
     EXPECT_TRUE(std::isnan(Cos(Inf)));
     EXPECT_TRUE(std::isnan(Sin(-Inf)));
-    // Far past any angle of the game: a plain, finite answer.
-    EXPECT_EQ(Sin(1e30f), 0.0f);
-    EXPECT_EQ(Cos(-1e30f), 1.0f);
+    // Far past any angle of the game, and near its multiples of pi/2, just as close.
+    for (float x : {1e30f, -1e30f, 3.4028235e38f, 1e6f, 16777216.0f, 1.48837e6f, 8.9943e7f,
+                    252.898209f, 2.2604847e-7f * 4.0f, 102940.5f, 5.6e15f}) {
+        EXPECT_LE(UlpsApart(Sin(x), static_cast<float>(std::sin(static_cast<double>(x)))), 1) << x;
+        EXPECT_LE(UlpsApart(Cos(x), static_cast<float>(std::cos(static_cast<double>(x)))), 1) << x;
+    }
+}
+
+// FNV-1a 64 over the bits of a run of results; every NaN counts as one (which NaN an
+// operation gives differs between CPUs and compilers, and the game never meets one).
+struct ResultHash {
+    uint64_t value = 0xcbf29ce484222325ull;
+    void Add(float v) {
+        const uint32_t bits = v != v ? 0x7FC00000u : Bits(v);
+        for (int i = 0; i < 4; ++i) {
+            value ^= (bits >> (8 * i)) & 0xFFu;
+            value *= 0x100000001b3ull;
+        }
+    }
+};
+
+// Every 1021st float of the whole range, both signs, zeros, infinities and NaNs among them:
+// sine and cosine within an ulp of the library's double results rounded once, and every one
+// of their bits pinned by one hash, so that any change to any result (a compiler that fuses
+// a multiply and an add, a reordered sum) fails here, not only in a replay.
+TEST(FloatMath, SineAndCosineOverTheWholeRangeAreCloseAndPinned) {
+    ResultHash hash;
+    int64_t worst = 0, checked = 0;
+    for (uint64_t u = 0; u < (uint64_t{1} << 32); u += 1021) {
+        const float x = std::bit_cast<float>(static_cast<uint32_t>(u));
+        const float s = Sin(x), c = Cos(x);
+        hash.Add(s);
+        hash.Add(c);
+        if (!std::isfinite(x)) {
+            EXPECT_TRUE(std::isnan(s) && std::isnan(c)) << x;
+            continue;
+        }
+        ++checked;
+        const int64_t es = UlpsApart(s, static_cast<float>(std::sin(static_cast<double>(x))));
+        const int64_t ec = UlpsApart(c, static_cast<float>(std::cos(static_cast<double>(x))));
+        worst = std::max({worst, es, ec});
+        ASSERT_LE(std::max(es, ec), 1) << "x = " << x;
+    }
+    EXPECT_GT(checked, 4000000);
+    EXPECT_LE(worst, 1);
+    EXPECT_EQ(hash.value, 0x279d215a221a63b7ull);
+}
+
+// Pairs of floats from the whole range (drawn by a fixed generator) and pairs of the sizes a
+// stage has: within an ulp of the library's double result, never NaN for numbers, pinned.
+TEST(FloatMath, Atan2OverTheWholeRangeIsCloseFiniteAndPinned) {
+    ResultHash hash;
+    uint64_t state = 88172645463325252ull; // xorshift64
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<uint32_t>(state >> 16);
+    };
+    for (int i = 0; i < 1500000; ++i) {
+        float y = std::bit_cast<float>(next()), x = std::bit_cast<float>(next());
+        if (i % 3 == 0) { // the world's sizes: a few screens across
+            y = static_cast<float>(static_cast<int32_t>(next() % 4001) - 2000) * 0.37f;
+            x = static_cast<float>(static_cast<int32_t>(next() % 4001) - 2000) * 0.41f;
+        }
+        const float a = Atan2(y, x);
+        hash.Add(a);
+        if (std::isnan(x) || std::isnan(y)) continue;
+        ASSERT_FALSE(std::isnan(a)) << y << "," << x;
+        ASSERT_LE(UlpsApart(a, static_cast<float>(
+                                   std::atan2(static_cast<double>(y), static_cast<double>(x)))),
+                  1)
+            << y << "," << x;
+    }
+    EXPECT_EQ(hash.value, 0x365cb4c81404cb60ull);
 }
 
 TEST(FloatMath, Atan2IsWithinAnUlpOfTheLibraryInEveryQuadrant) {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-// Every step below must round to float as it goes: no wider intermediates (and the build
-// forbids fused multiply-adds).
+// Every step below must round to its own type as it goes: no wider intermediates (and the
+// build forbids fused multiply-adds). Integers carry the exact reduction.
 static_assert(FLT_EVAL_METHOD == 0, "float expressions must be evaluated in float");
 
 namespace {
@@ -125,10 +125,14 @@ float Abs(float x) {
     return out;
 }
 
-float Sin(float x) {
+namespace {
+
+// The float path, for finite x: what every replay was made with. Within an ulp for the game's
+// angles; it strays further near some multiples of pi/2 and past a few thousand radians, and
+// gives 0 and 1 past 2^21.
+float SinFloat(float x) {
     const float a = Abs(x);
-    if (!(a <= Largest)) return a <= FLT_MAX ? 0.0f : x - x;
-    if (x == 0.0f) return x; // keeps the sign of a zero
+    if (!(a <= Largest)) return 0.0f;
     if (a <= QuarterPiHi) return SinNear(x, 0.0f);
     int quadrant = 0;
     float lo = 0.0f;
@@ -141,9 +145,9 @@ float Sin(float x) {
     }
 }
 
-float Cos(float x) {
+float CosFloat(float x) {
     const float a = Abs(x);
-    if (!(a <= Largest)) return a <= FLT_MAX ? 1.0f : x - x;
+    if (!(a <= Largest)) return 1.0f;
     if (a <= QuarterPiHi) return CosNear(x, 0.0f);
     int quadrant = 0;
     float lo = 0.0f;
@@ -156,8 +160,8 @@ float Cos(float x) {
     }
 }
 
-float Atan2(float y, float x) {
-    if (x != x || y != y) return x + y;
+// The float path of Atan2, for finite or infinite y and x that are not NaN.
+float Atan2Float(float y, float x) {
     const float ax = Abs(x);
     const float ay = Abs(y);
     Angle a{0.0f, 0.0f};
@@ -181,4 +185,177 @@ float Atan2(float y, float x) {
         r = s + ((e + PiLo) - a.lo);
     }
     return Negative(y) ? -r : r;
+}
+
+} // namespace
+
+// ---- The exact path: Payne-Hanek reduction in integers, then double polynomials ----
+namespace {
+
+// The bits of 2/pi after the binary point, 32 a word, most significant first: enough for the
+// largest float (its lowest bit weighs 2^104) and 192 bits below the bits that matter.
+constexpr std::array<uint32_t, 12> TwoOverPiBits = {0xa2f9836e, 0x4e441529, 0xfc2757d1, 0xf534ddc0,
+                                                    0xdb629599, 0x3c439041, 0xfe5163ab, 0xdebbc561,
+                                                    0xb7246e3a, 0x424dd2e0, 0x06492eea, 0x09d1921c};
+constexpr int WindowWords = 6; // 192 bits of 2/pi a reduction
+constexpr int ProductWords = WindowWords + 1;
+using Product = std::array<uint32_t, ProductWords>; // lowest word first
+
+// pi/2 and pi as a double and the double nearest to what it leaves out.
+constexpr double HalfPiD = 0x1.921fb54442d18p+0;
+constexpr double HalfPiRestD = 0x1.1a62633145c07p-54;
+constexpr double PiD = 0x1.921fb54442d18p+1;
+constexpr double QuarterPiD = 0x1.921fb54442d18p-1;
+constexpr double AtanHalfD = 0x1.dac670561bb4fp-2;
+constexpr double AtanOneAndHalfD = 0x1.f730bd281f69bp-1;
+
+// 32 bits of 2/pi from bit `first` (1 is the first bit after the point); 0 past the table.
+uint32_t TwoOverPiWord(int first) {
+    const int q = (first - 1) / 32, r = (first - 1) % 32;
+    auto word = [](int i) { return i < 12 ? TwoOverPiBits[static_cast<std::size_t>(i)] : 0u; };
+    return r == 0 ? word(q) : (word(q) << r) | (word(q + 1) >> (32 - r));
+}
+
+// 32 bits of p from bit k up (bit 0 the lowest); bits below 0 and above the top are 0.
+uint32_t BitsAt(const Product& p, int k) {
+    if (k <= -32 || k >= 32 * ProductWords) return 0;
+    if (k < 0) return p[0] << -k;
+    const int q = k / 32, r = k % 32;
+    const uint32_t low = p[static_cast<std::size_t>(q)] >> r;
+    const uint32_t high =
+        r != 0 && q + 1 < ProductWords ? p[static_cast<std::size_t>(q + 1)] << (32 - r) : 0u;
+    return low | high;
+}
+
+// |x| = (4n + quadrant) pi/2 + r with |r| <= pi/4, for finite |x| of pi/4 or more.
+struct Reduced {
+    int quadrant;
+    double r;
+};
+
+Reduced ReduceExactly(float ax) {
+    const uint32_t bits = std::bit_cast<uint32_t>(ax);
+    const uint32_t m = (bits & 0x7FFFFFu) | 0x800000u;
+    const int e = static_cast<int>(bits >> 23) - 150; // ax = m 2^e
+    // Bits of 2/pi before e - 1 add multiples of 4 to ax 2/pi: left out.
+    const int first = e - 1 > 1 ? e - 1 : 1;
+    Product p{};
+    uint64_t carry = 0;
+    for (int i = 0; i < WindowWords; ++i) {
+        const uint64_t t = uint64_t{m} * TwoOverPiWord(first + 32 * (WindowWords - 1 - i)) + carry;
+        p[static_cast<std::size_t>(i)] = static_cast<uint32_t>(t);
+        carry = t >> 32;
+    }
+    p[WindowWords] = static_cast<uint32_t>(carry);
+    // The window's last bit weighs 2^-(first + 191); times 2^e, bit `point` of p weighs 1.
+    const int point = first + 32 * WindowWords - 1 - e;
+    int quadrant = static_cast<int>(BitsAt(p, point) & 3u);
+    std::array<uint32_t, 4> f{}; // the fraction, most significant word first
+    for (int i = 0; i < 4; ++i) f[static_cast<std::size_t>(i)] = BitsAt(p, point - 32 * (i + 1));
+    const bool over = (f[0] >> 31) != 0; // half or more: the next multiple is nearer
+    if (over) {
+        quadrant = (quadrant + 1) & 3;
+        uint32_t borrow = 1; // two's complement: 2^128 - f
+        for (int i = 3; i >= 0; --i) {
+            const uint64_t v = uint64_t{~f[static_cast<std::size_t>(i)]} + borrow;
+            f[static_cast<std::size_t>(i)] = static_cast<uint32_t>(v);
+            borrow = static_cast<uint32_t>(v >> 32);
+        }
+    }
+    double d = static_cast<double>(f[3]) * 0x1p-128;
+    d += static_cast<double>(f[2]) * 0x1p-96;
+    d += static_cast<double>(f[1]) * 0x1p-64;
+    d += static_cast<double>(f[0]) * 0x1p-32;
+    const double r = d * HalfPiD + d * HalfPiRestD;
+    return {quadrant, over ? -r : r};
+}
+
+// Taylor series on |r| <= pi/4 (sine, cosine) and |u| <= 1/4 (arc tangent), far past float
+// precision. Highest power first.
+constexpr double Factorial(int n) {
+    return n <= 1 ? 1.0 : n * Factorial(n - 1);
+}
+double SinD(double r) {
+    const double z = r * r;
+    double p = 0.0;
+    for (int k = 8; k >= 1; --k) p = p * z + (k % 2 == 0 ? 1.0 : -1.0) / Factorial(2 * k + 1);
+    return r + r * z * p;
+}
+double CosD(double r) {
+    const double z = r * r;
+    double p = 0.0;
+    for (int k = 8; k >= 1; --k) p = p * z + (k % 2 == 0 ? 1.0 : -1.0) / Factorial(2 * k);
+    return 1.0 + z * p;
+}
+double AtanSmallD(double u) {
+    const double z = u * u;
+    double p = 0.0;
+    for (int k = 12; k >= 1; --k) p = p * z + (k % 2 == 0 ? 1.0 : -1.0) / (2 * k + 1);
+    return u + u * z * p;
+}
+
+// sin or cos (cosine: one quadrant on) of a finite x, to double precision.
+double SinOrCosD(float x, int shift) {
+    const float ax = Abs(x);
+    Reduced red{0, static_cast<double>(ax)};
+    if (ax >= 0.78539816f) red = ReduceExactly(ax);
+    const int q = (red.quadrant + shift) & 3;
+    const double v = (q & 1) != 0 ? CosD(red.r) : SinD(red.r);
+    const bool negative = (q & 2) != 0;
+    // sin is odd, cos even.
+    return negative != (shift == 0 && Negative(x)) ? -v : v;
+}
+
+// atan2 of finite y and x, not both 0, to double precision.
+double Atan2D(float y, float x) {
+    const double ay = Abs(y), ax = Abs(x);
+    const bool steep = ay > ax;
+    const double t = steep ? ax / ay : ay / ax; // 0..1
+    double a = 0.0;
+    if (t < 0.25) {
+        a = AtanSmallD(t);
+    } else if (t < 0.75) {
+        a = AtanHalfD + AtanSmallD((t - 0.5) / (1.0 + 0.5 * t));
+    } else {
+        a = QuarterPiD + AtanSmallD((t - 1.0) / (1.0 + t));
+    }
+    if (steep) a = HalfPiD - a;
+    if (Negative(x)) a = PiD - a;
+    return Negative(y) ? -a : a;
+}
+
+int64_t Ordered(float v) {
+    const int32_t b = std::bit_cast<int32_t>(v);
+    return b < 0 ? int64_t{INT32_MIN} - b : int64_t{b};
+}
+
+// The float path's answer when it is one of the two floats either side of the exact value
+// (so within an ulp of the correctly rounded one), else the exact value rounded.
+float Checked(float fast, double exact) {
+    const float nearest = static_cast<float>(exact);
+    if (fast == nearest) return fast;
+    const int64_t apart = Ordered(fast) - Ordered(nearest);
+    const bool beside = (apart == 1 || apart == -1) &&
+                        (exact - static_cast<double>(fast)) * (exact - nearest) <= 0.0;
+    return beside ? fast : nearest;
+}
+
+} // namespace
+
+float Sin(float x) {
+    if (x - x != 0.0f) return x - x; // NaN for NaN and infinities
+    if (x == 0.0f) return x;         // keeps the sign of a zero
+    return Checked(SinFloat(x), SinOrCosD(x, 0));
+}
+
+float Cos(float x) {
+    if (x - x != 0.0f) return x - x;
+    return Checked(CosFloat(x), SinOrCosD(x, 1));
+}
+
+float Atan2(float y, float x) {
+    if (x != x || y != y) return x + y;
+    const float fast = Atan2Float(y, x);
+    const bool plain = x - x == 0.0f && y - y == 0.0f && (x != 0.0f || y != 0.0f);
+    return plain ? Checked(fast, Atan2D(y, x)) : fast;
 }

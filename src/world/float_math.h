@@ -3,11 +3,14 @@
 // replay another way: these give the same bits on every compiler, library and CPU.
 #pragma once
 
-// Within an ulp of the exact value for |x| up to 6000 radians, less close beyond; past 2^21 (far
-// outside any angle of the game) Sin gives 0 and Cos 1. Not a number in, not a number out.
+// Within an ulp of the correctly rounded value for every float. A float path (the bits every
+// replay was made with) gives the answer when it lies next to the exact value; otherwise an
+// exact path does: Payne-Hanek reduction in integers, then double polynomials, rounded once.
+// Not a number in (or an infinity), not a number out.
 float Sin(float x);
 float Cos(float x);
 // The angle of (x, y) from +x towards +y, in -pi..pi, with the C library's signs and limits
-// for zeros and infinities; within an ulp of the exact value.
+// for zeros and infinities; within an ulp of the correctly rounded value, finite for every
+// pair of numbers.
 float Atan2(float y, float x);
 float Abs(float x);
