@@ -220,10 +220,10 @@ uint32_t TwoOverPiWord(int first) {
 uint32_t BitsAt(const Product& p, int k) {
     if (k <= -32 || k >= 32 * ProductWords) return 0;
     if (k < 0) return p[0] << -k;
-    const int q = k / 32, r = k % 32;
-    const uint32_t low = p[static_cast<std::size_t>(q)] >> r;
-    const uint32_t high =
-        r != 0 && q + 1 < ProductWords ? p[static_cast<std::size_t>(q + 1)] << (32 - r) : 0u;
+    const auto q = static_cast<std::size_t>(k / 32);
+    const int r = k % 32;
+    const uint32_t low = p[q] >> r;
+    const uint32_t high = r != 0 && q + 1 < p.size() ? p[q + 1] << (32 - r) : 0u;
     return low | high;
 }
 
@@ -234,7 +234,7 @@ struct Reduced {
 };
 
 Reduced ReduceExactly(float ax) {
-    const uint32_t bits = std::bit_cast<uint32_t>(ax);
+    const uint32_t bits = Bits(ax);
     const uint32_t m = (bits & 0x7FFFFFu) | 0x800000u;
     const int e = static_cast<int>(bits >> 23) - 150; // ax = m 2^e
     // Bits of 2/pi before e - 1 add multiples of 4 to ax 2/pi: left out.
@@ -325,7 +325,7 @@ double Atan2D(float y, float x) {
 }
 
 int64_t Ordered(float v) {
-    const int32_t b = std::bit_cast<int32_t>(v);
+    const auto b = static_cast<int32_t>(Bits(v));
     return b < 0 ? int64_t{INT32_MIN} - b : int64_t{b};
 }
 
@@ -335,8 +335,9 @@ float Checked(float fast, double exact) {
     const float nearest = static_cast<float>(exact);
     if (fast == nearest) return fast;
     const int64_t apart = Ordered(fast) - Ordered(nearest);
-    const bool beside = (apart == 1 || apart == -1) &&
-                        (exact - static_cast<double>(fast)) * (exact - nearest) <= 0.0;
+    const bool beside =
+        (apart == 1 || apart == -1) &&
+        (exact - static_cast<double>(fast)) * (exact - static_cast<double>(nearest)) <= 0.0;
     return beside ? fast : nearest;
 }
 
