@@ -622,8 +622,26 @@ TEST_F(KitTest, WithoutAnyFontThePixelFontDrawsAndMessagesStayReadable) {
     DrawText(0, 0, "?", 0xffffff);
     std::vector<uint32_t> question(frame, frame + ScreenWidth * ScreenHeight);
     ClearScreen();
-    DrawText(0, 0, "\xe8\xaa\xad", 0xffffff); // a Japanese letter
+    DrawText(0, 0, "\xe3\x81\x82", 0xffffff); // a Japanese letter no message uses
     EXPECT_TRUE(std::equal(question.begin(), question.end(), frame));
+
+    // Every letter of the loaders' messages has its own glyph: none shows as '?'.
+    for (const char* message :
+         {"tekidata.dat読み込みエラー", "boltdata.dat読み込みエラー", "map.dat読み込みエラー"}) {
+        for (const char* p = message; *p != '\0';) {
+            int length = 1;
+            while ((static_cast<unsigned char>(p[length]) & 0xC0) == 0x80) ++length;
+            const std::string letter(p, static_cast<size_t>(length));
+            p += length;
+            SCOPED_TRACE(letter);
+            ClearScreen();
+            DrawText(0, 0, letter.c_str(), 0xffffff);
+            EXPECT_FALSE(std::equal(question.begin(), question.end(), frame));
+            EXPECT_GE(TextWidth(letter.c_str(), -1), 7);
+        }
+    }
+    // The seven-column letters keep a column clear of the next.
+    EXPECT_EQ(TextWidth("読A", -1), 15);
     unsetenv("GRANDULO_PIXEL_FONT");
     kit::CloseFont();
 }

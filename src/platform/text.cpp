@@ -108,6 +108,9 @@ void PixelGlyph(uint32_t code, Glyph& glyph) {
     glyph.width = PixelFontAdvance;
     glyph.height = PixelFontRows;
     if (art == nullptr) return;
+    // A glyph using all seven columns (the Japanese ones) keeps a column clear of the next.
+    for (uint8_t row : art->rows)
+        if ((row & 0x02) != 0) glyph.advance = PixelFontAdvance + 1;
     for (int y = 0; y < PixelFontRows; ++y)
         for (int x = 0; x < PixelFontAdvance; ++x)
             glyph.mask[y * GlyphBox + x] = (art->rows[y] >> (7 - x)) & 1;

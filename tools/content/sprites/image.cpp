@@ -91,10 +91,15 @@ bool LoadFont(const std::string& path, Font& font, std::string& err) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.rfind(":glyph ", 0) == 0) {
             std::string name = Trim(line.substr(7));
+            // A glyph named by its code point (U+8AAD) is the kit's alone: labels are ASCII.
+            if (name.size() > 2 && name.rfind("U+", 0) == 0) {
+                current = 0;
+                continue;
+            }
             current = name == "space" ? ' ' : name.size() == 1 ? name[0] : 0;
             if (current == 0) {
                 err = path + ":" + std::to_string(n) +
-                      ": glyph name must be one character or 'space'";
+                      ": glyph name must be one character, 'space' or a code point U+XXXX";
                 return false;
             }
             font.glyphs[current] = {};
