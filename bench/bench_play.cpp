@@ -31,16 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Sheet(const char* path, int total, int across, int w, int h) {
-    ClearScreen();
-    for (int c = 0; c < total; ++c) {
-        const int x = (c % across) * w, y = (c / across) * h;
-        DrawFilledBox(x, y, x + w, y + h, MakeColor(40 + c * 5, 200 - c * 3, 90), 1);
-        DrawFilledBox(x, y, x + 3, y + 3, MakeColor(255, 0, 255), 1); // a transparent corner
-    }
-    WriteFramePng(path);
-}
-
 struct Snapshot {
     std::array<Body, 50> enemies;
     std::array<Body, 50> bolts;
@@ -75,17 +65,13 @@ bool BuildBusyStage(Snapshot& snap, bool hugeSpans = false) {
     const fs::path previous = fs::current_path();
     fs::current_path(dir);
     fs::create_directories("data");
-    fs::create_directories("media");
+    // The game's own pictures: every one the loaders ask for is there, and the stage draws
+    // what the game draws.
+    std::error_code linked;
+    fs::create_directory_symlink(fs::path(GRANDULO_GAME_DIR) / "media", "media", linked);
     HeadlessConfig config;
     UseHeadless(config);
     SetTransparentColor(255, 0, 255);
-    Sheet("media/Brenmor.png", 18, 9, 16, 28);
-    Sheet("media/sword.png", 3, 1, 56, 16);
-    Sheet("media/pctama.png", 1, 1, 16, 16);
-    Sheet("media/teki1.png", 12, 3, 16, 16);
-    Sheet("media/tekitama.png", 30, 6, 16, 16);
-    Sheet("media/bakuen.png", 3, 3, 16, 16);
-    Sheet("media/mapchip.png", 144, 16, 16, 16);
     auto row = [hugeSpans](const std::string& r) { return (hugeSpans ? Huge(r) : r) + "\r\n"; };
     std::ofstream("data/tekidata.csv", std::ios::binary)
         << "1\r\nh\r\n"

@@ -36,8 +36,14 @@ void BuildWorld() {
     testpng::WriteStrip((dir / "media/mapchip.png").string(), 16, 9, 16, 16, colour);
     testpng::WriteStrip((dir / "media/obj.png").string(), 12, 3, 16, 16, colour);
     testpng::WriteStrip((dir / "media/kblo.png").string(), 3, 1, 16, 16, colour);
-    testpng::WriteStrip((dir / "media/haikei0.png").string(), 1, 1, 320, 240, colour);
+    // Every picture the two loaders ask for, so none is reported missing.
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "media/haikei" + std::to_string(i) + ".png";
+        testpng::WriteStrip((dir / name).string(), 1, 1, 320, 240, colour);
+    }
     testpng::WriteStrip((dir / "media/Brenmor.png").string(), 9, 2, 16, 28, colour);
+    testpng::WriteStrip((dir / "media/sword.png").string(), 1, 3, 56, 16, colour);
+    testpng::WriteStrip((dir / "media/pctama.png").string(), 1, 1, 16, 16, colour);
     fs::path old = fs::current_path();
     fs::current_path(dir);
     LoadWorldPictures();
