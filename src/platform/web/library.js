@@ -4,7 +4,6 @@ mergeInto(LibraryManager.library, {
   $GR: {
     canvas: null,
     context: null,
-    image: null,
     keys: 0,
     virtual: false,
     focused: true,
@@ -30,7 +29,6 @@ mergeInto(LibraryManager.library, {
       canvas.width = 320;
       canvas.height = 240;
       GR.context = canvas.getContext('2d', { alpha: false });
-      GR.image = GR.context.createImageData(320, 240);
       GR.virtual = /[?&]virtual(=|&|$)/.test(location.search);
       window.addEventListener('keydown', GR.keyDown, true);
       window.addEventListener('keyup', GR.keyUp, true);
@@ -264,14 +262,9 @@ mergeInto(LibraryManager.library, {
   },
   grandulo_page_present__deps: ['$GR'],
   grandulo_page_present: function (pixels) {
-    var from = HEAPU32.subarray(pixels >> 2, (pixels >> 2) + 320 * 240);
-    var to = new Uint32Array(GR.image.data.buffer);
-    // 0x00RRGGBB -> bytes R, G, B, 255 (little-endian 0xFFBBGGRR).
-    for (var i = 0; i < from.length; ++i) {
-      var p = from[i];
-      to[i] = 0xff000000 | ((p & 0xff) << 16) | (p & 0xff00) | ((p >> 16) & 0xff);
-    }
-    GR.context.putImageData(GR.image, 0, 0);
+    // A view of the program's memory, made again each time: growing the memory replaces it.
+    GR.context.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, 320 * 240 * 4),
+                                          320, 240), 0, 0);
     Module['passesShown'] = (Module['passesShown'] || 0) + 1;
   },
   grandulo_page_now_ms: function () {

@@ -38,8 +38,17 @@ int ProcessMessages() {
     return 0;
 }
 
+// The canvas takes bytes R, G, B, A: the frame is turned into them here, where it is quicker
+// than in the page's script.
 void Present() {
-    if (pageOpen) grandulo_page_present(ComposePresented());
+    if (!pageOpen) return;
+    static uint32_t bytes[PixelCount];
+    const uint32_t* frame = ComposePresented();
+    for (int i = 0; i < PixelCount; ++i) {
+        const uint32_t p = frame[i];
+        bytes[i] = 0xff000000u | ((p & 0xffu) << 16) | (p & 0xff00u) | ((p >> 16) & 0xffu);
+    }
+    grandulo_page_present(bytes);
 }
 
 int64_t MicrosecondsNow() {

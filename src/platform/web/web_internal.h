@@ -11,7 +11,7 @@ void grandulo_page_end(void);
 // 1 when the page was opened with ?virtual: the clock advances 16 ms a pass and the page's
 // test hook runs the passes.
 int grandulo_page_virtual(void);
-// Copies 320 x 240 pixels (0x00RRGGBB) to the canvas.
+// Shows 320 x 240 pixels of bytes R, G, B, A (0xAABBGGRR read as little-endian words).
 void grandulo_page_present(const uint32_t* pixels);
 double grandulo_page_now_ms(void);
 // Keyboard and the first gamepad as pad bits; Escape as 1 when held.
