@@ -12,7 +12,9 @@ PACKAGE_PACKAGES := dpkg-dev file lintian
 # make web (the desktop build needs none of it): the compiler, the page's PNG codec, and the
 # browser its test drives.
 WEB_PACKAGES := emscripten libstb-dev chromium
-PACKAGES := $(BUILD_PACKAGES) $(TEST_PACKAGES) $(BENCH_PACKAGES) $(PACKAGE_PACKAGES) $(WEB_PACKAGES)
+SHOTS_PACKAGES := xvfb xdotool imagemagick
+PACKAGES := $(BUILD_PACKAGES) $(TEST_PACKAGES) $(BENCH_PACKAGES) $(PACKAGE_PACKAGES) $(WEB_PACKAGES) \
+            $(SHOTS_PACKAGES)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SOURCES = $(shell find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' 2>/dev/null)
 # make fuzz: each libFuzzer target this long; make test runs each for FUZZ_CHECK_SECONDS.
@@ -34,7 +36,8 @@ QUIET := --no-print-directory
 CONFIGURE := cmake --log-level=WARNING -S .
 
 .PHONY: web web-node web-deps deps-npm web-serve web-check
-.PHONY: all deps deps-build deps-test deps-bench deps-package play build asan test format \
+.PHONY: all deps deps-build deps-test deps-bench deps-package deps-shots theatre-shots play \
+        build asan test format \
         format-check bench gallery maps architecture install uninstall package clean fuzz \
         fuzz-build fuzz-check soak soak-check replays pictures
 
@@ -66,6 +69,8 @@ deps-bench:
 	$(call install-missing,$(BUILD_PACKAGES) $(BENCH_PACKAGES))
 deps-package:
 	$(call install-missing,$(BUILD_PACKAGES) $(PACKAGE_PACKAGES))
+deps-shots:
+	$(call install-missing,$(BUILD_PACKAGES) $(SHOTS_PACKAGES))
 
 build: deps-build
 	@$(CONFIGURE) -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRANDULO_TESTS=OFF \
@@ -194,6 +199,10 @@ web-serve: web
 web-check: asan web-deps
 	@$(MAKE) $(QUIET) -j $(JOBS) -f tools/web/web.mk GAME=build/asan/game page node
 	node --test tests/web/
+
+# The replay viewer's pictures in docs/ taken again from the real window on a virtual display.
+theatre-shots: build deps-shots
+	tools/theatre-shots.sh build
 
 clean:
 	rm -rf build

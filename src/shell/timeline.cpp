@@ -241,6 +241,9 @@ int64_t Known() {
 bool Ended() {
     return ended;
 }
+bool Stalled() {
+    return stalled;
+}
 
 int64_t RunningPass() {
     return runningPass;

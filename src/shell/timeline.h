@@ -39,6 +39,8 @@ int64_t RunningPass();
 // Passes the timeline holds, and whether its last one ended the playback.
 int64_t Known();
 bool Ended();
+// The look-ahead stopped in a scene waiting for a press (see IdlePasses).
+bool Stalled();
 
 // The pad bits a pass takes, reduced to those the game reads in the state it is in.
 int32_t EffectivePad(int32_t pad);

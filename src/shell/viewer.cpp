@@ -57,7 +57,9 @@ int32_t ShownFrame() {
 }
 
 int32_t TotalFrames() {
-    if (timeline::Ended()) return timeline::LastPlayFrame() + 1;
+    // Known to the end, or as far as the look-ahead can go (a screen waiting for a press); a
+    // recording may hold frames past where its play ends.
+    if (timeline::Ended() || timeline::Stalled()) return timeline::LastPlayFrame() + 1;
     return static_cast<int32_t>(std::max<uint32_t>(game.replayLength + 1, 1));
 }
 
@@ -134,11 +136,20 @@ int PassesNow() {
 
 enum class Shown { Held, Drawn, Ended };
 
+// The pass that ended the playback has run. Headless the run ends there, as plain playback's
+// does; the window keeps the film, paused on the picture before, so it can be rewound.
+Shown AtTheEnd() {
+    if (IsHeadless() || timeline::Current() < 2) return Shown::Ended;
+    timeline::Goto(timeline::Current() - 1, true, false);
+    viewer.paused = true;
+    return Shown::Drawn;
+}
+
 // Runs live passes up to the next Play frame, drawing that one.
 Shown StepPlayFrame(int32_t pad) {
     for (int i = 0; i < MaxStepPasses; ++i) {
         const bool play = Scene == SceneId::Play;
-        if (!timeline::StepLive(pad, play, true)) return Shown::Ended;
+        if (!timeline::StepLive(pad, play, true)) return AtTheEnd();
         if (play) return Shown::Drawn;
     }
     return Shown::Drawn;
@@ -249,7 +260,7 @@ Shown Advance(int32_t pad, bool rewinding) {
     const int64_t started = NowUs();
     for (int i = 0; n < 0 || i < n; ++i) {
         const bool last = n > 0 ? i == n - 1 : NowUs() - started >= MaxWindowUs || i >= 2000;
-        if (!timeline::StepLive(pad, last, true)) return Shown::Ended;
+        if (!timeline::StepLive(pad, last, true)) return AtTheEnd();
         if (last) break;
     }
     return Shown::Drawn;

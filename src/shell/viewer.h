@@ -27,8 +27,8 @@ struct ViewerView {
     int32_t stage, area;
 };
 // The timeline bar's place on the picture: a click there seeks.
-constexpr int BarLeft = 8, BarRight = 312, BarTop = 194, BarBottom = 202;
-constexpr int PanelTop = 174, PanelBottom = 207;
+constexpr int BarLeft = 8, BarRight = 312, BarTop = 199, BarBottom = 204;
+constexpr int PanelTop = 160, PanelBottom = 207;
 // The corner the speed label and the input display use.
-constexpr int LabelRight = 76, LabelBottom = 40;
+constexpr int LabelRight = 94, LabelBottom = 45;
 void DrawViewerOverlay(const ViewerView& view);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int TextSize = 8;
+constexpr int TextSize = 12;
 
 void Text(int x, int y, const char* text, uint32_t colour) {
     DrawText(x, y, text, colour);
@@ -21,12 +21,6 @@ void Text(int x, int y, const char* text, uint32_t colour) {
 
 int Width(const char* text) {
     return TextWidth(text, static_cast<int>(std::strlen(text)));
-}
-
-void Darken(int x1, int y1, int x2, int y2) {
-    SetBlend(BlendMultiply, 255);
-    DrawFilledBox(x1, y1, x2, y2, MakeColor(70, 70, 90), 1);
-    SetBlend(BlendNone, 0);
 }
 
 void Clock(char* out, size_t size, int32_t frame) {
@@ -47,22 +41,22 @@ const char* SpeedName(int quarters) {
 }
 
 void DrawBar(const ViewerView& v) {
-    Darken(0, PanelTop, ScreenWidth, PanelBottom + 1);
+    DrawFilledBox(0, PanelTop, ScreenWidth, PanelBottom + 1, MakeColor(12, 12, 28), 1);
     const uint32_t white = MakeColor(255, 255, 255);
-    const uint32_t grey = MakeColor(170, 170, 190);
-    Text(BarLeft, PanelTop + 1,
-         "Ret pause . step -= speed 0 x1 [] 5s PgUp/Dn area Home End Bksp rewind I keys", grey);
+    const uint32_t grey = MakeColor(180, 180, 205);
+    Text(BarLeft, PanelTop + 1, "Return pause  . step  - = speed  0 x1  [ ] 5 s", grey);
+    Text(BarLeft, PanelTop + 13, "PgUp PgDn area  Home End  Bksp rewind  I buttons", grey);
 
     char now[24], total[24], line[96];
     Clock(now, sizeof now, v.frame);
     Clock(total, sizeof total, v.total);
     std::snprintf(line, sizeof line, "%s / %s", now, total);
-    Text(BarLeft, PanelTop + 10, line, white);
+    Text(BarLeft, PanelTop + 25, line, white);
     std::snprintf(line, sizeof line, "stage %d-%s  %s%s", v.stage,
                   v.area == 9 || v.area == 10 ? "s" : std::to_string(v.area).c_str(),
                   v.rewinding ? "<< " : "",
                   v.paused && !v.rewinding ? "paused" : SpeedName(v.quarters));
-    Text(BarRight - Width(line), PanelTop + 10, line, white);
+    Text(BarRight - Width(line), PanelTop + 25, line, white);
 
     const int span = BarRight - BarLeft;
     DrawFilledBox(BarLeft, BarTop, BarRight + 1, BarBottom + 1, MakeColor(40, 40, 60), 1);
@@ -86,7 +80,7 @@ void DrawLabel(const ViewerView& v) {
     } else {
         std::snprintf(line, sizeof line, "%s", v.paused ? "paused" : SpeedName(v.quarters));
     }
-    Darken(2, 2, 6 + Width(line), 13);
+    DrawFilledBox(2, 2, 7 + Width(line), 16, MakeColor(12, 12, 28), 1);
     Text(4, 3, line, MakeColor(255, 255, 120));
 }
 
@@ -96,8 +90,8 @@ void DrawInputs(const ViewerView& v) {
     const uint8_t bits = v.frame >= 0 && static_cast<uint32_t>(v.frame) < ReplayCapacity
                              ? ReplayBuffer[static_cast<size_t>(v.frame)]
                              : 0;
-    const int left = 4, top = 16;
-    Darken(left - 2, top - 2, left + 70, top + 22);
+    const int left = 4, top = 19;
+    DrawFilledBox(left - 2, top - 2, left + 88, top + 25, MakeColor(12, 12, 28), 1);
     const uint32_t on = MakeColor(255, 230, 80), off = MakeColor(70, 70, 90);
     struct Cell {
         int x, y;
@@ -116,10 +110,11 @@ void DrawInputs(const ViewerView& v) {
     const std::array<Button, 3> buttons = {
         {{"ATK", ActionAttack}, {"JMP", ActionJump}, {"SHT", ActionShoot}}};
     for (size_t i = 0; i < buttons.size(); ++i) {
-        const int x = left + 22 + static_cast<int>(i) * 16;
+        const int x = left + 22 + static_cast<int>(i) * 22;
         const bool held = (bits & buttons[i].bit) != 0;
-        DrawFilledBox(x, top + 2, x + 14, top + 12, held ? on : off, 1);
-        Text(x, top + 13, buttons[i].name, held ? on : MakeColor(200, 200, 210));
+        DrawFilledBox(x, top + 1, x + 18, top + 11, held ? on : off, 1);
+        Text(x + 9 - Width(buttons[i].name) / 2, top + 13, buttons[i].name,
+             held ? on : MakeColor(200, 200, 210));
     }
 }
 
