@@ -512,7 +512,7 @@ TEST_F(Hero, AreaExits) {
         player.state = c.state;
         InputState held{};
         held.held = c.held;
-        EXPECT_EQ(CheckAreaExit(game, player, held), c.result)
+        EXPECT_EQ(static_cast<int>(CheckAreaExit(game, player, held)), c.result)
             << "dir " << c.dir << " area " << c.area << " x " << c.x << " y " << c.y;
     }
 }
@@ -601,7 +601,7 @@ class Walkthrough : public ::testing::Test {
             DrawWorld(player, game.frameCounter, 0.0f);
             DrawPlayer(player, 0.0f, false);
             game.frameCounter += 1;
-            exit = CheckAreaExit(game, player, in);
+            exit = static_cast<int>(CheckAreaExit(game, player, in));
             if (exit != 0) break;
         }
         return exit;

@@ -186,7 +186,8 @@ TEST_F(Scenes, NextAreaTable) {
     for (const Case& c :
          {Case{1, 1, 2}, Case{1, 2, 3}, Case{1, 3, 3}, Case{1, 9, 2}, Case{1, 10, 3}, Case{2, 1, 9},
           Case{2, 2, 10}, Case{2, 3, 10}, Case{2, 9, 10}, Case{2, 10, 10}}) {
-        EXPECT_EQ(NextArea(c.exitKind, c.from), c.to) << c.exitKind << " from " << c.from;
+        EXPECT_EQ(NextArea(static_cast<ExitKind>(c.exitKind), c.from), c.to)
+            << c.exitKind << " from " << c.from;
     }
 }
 
@@ -318,7 +319,7 @@ TEST_F(Scenes, AreaExitFadesFor51FramesThenStartsTheNextArea) {
     LoadStandInMusic();
     player.x = 40 * 16 - 16;
     UpdatePlay();
-    EXPECT_EQ(game.exitKind, 1);
+    EXPECT_EQ(game.exitKind, ExitKind::AreaExit);
     EXPECT_EQ(Scene, SceneId::AreaExit);
     EXPECT_EQ(fadeLevel, 255);
 

@@ -4,13 +4,18 @@
 
 using namespace boltrules;
 
+namespace {
+// A dropped item lies six seconds, flickering for the last three.
+constexpr int32_t ItemBlinkAge = 180, ItemLifeFrames = 360;
+} // namespace
+
 void DroppedItem(const BoltType& row, Bolt& b) {
     if (b.age == 0) {
-        b.phase = 2;
+        b.phase = BodyAirborne;
         b.vy = -5.0f;
     }
     float dy = 0.0f;
-    if (b.phase == 2) {
+    if (b.phase == BodyAirborne) {
         Fall(b, b.param);
         dy = b.vy;
     }
@@ -20,8 +25,8 @@ void DroppedItem(const BoltType& row, Bolt& b) {
     b.y += dy;
     b.age += 1;
     // It flickers for its last three seconds.
-    if (b.age >= 180) b.blink += 1;
-    if (b.age >= 360) Remove(b);
+    if (b.age >= ItemBlinkAge) b.blink += 1;
+    if (b.age >= ItemLifeFrames) Remove(b);
 }
 
 void LobbedShot(const BoltType&, Bolt& b) {
@@ -46,10 +51,10 @@ void TimedBomb(const BoltType& row, Bolt& b) {
         b.noHarm = 1; // harmless until it first lands
         b.vy = -5.0f;
         b.frame = 4;
-        b.phase = 2;
+        b.phase = BodyAirborne;
     }
     float dy = 0.0f;
-    if (b.phase == 2) {
+    if (b.phase == BodyAirborne) {
         Fall(b, b.param);
         // Moved here and again through the map: it falls twice its speed.
         b.y += b.vy;
@@ -71,14 +76,14 @@ void TimedBomb(const BoltType& row, Bolt& b) {
 void RollingBomb(const BoltType& row, Bolt& b) {
     if (b.age <= 0) {
         b.vy = 0.0f;
-        b.phase = 2;
+        b.phase = BodyAirborne;
         b.age = 1;
     } else {
         b.age += 1;
     }
     float dx = 0.0f;
     float dy = 0.0f;
-    if (b.phase == 2) {
+    if (b.phase == BodyAirborne) {
         Fall(b, 0.25f);
         dy = b.vy;
     } else if (b.dir == DirLeft) {

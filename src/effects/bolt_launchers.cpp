@@ -58,7 +58,7 @@ void HeldWeapon(const BoltType&, Bolt& b) {
         return;
     }
     // The boss puts its weapon away once its move has ended.
-    if (owner->delay >= 300) Remove(b);
+    if (owner->delay >= MoveEnded) Remove(b);
     switch (owner->frame) {
     case 0:
         b.frame = Toggle(0, b.age, 5);
@@ -105,7 +105,7 @@ void GridFollower(const BoltType&, Bolt& b) {
         Remove(b);
         return;
     }
-    if (owner->delay >= 300) Remove(b);
+    if (owner->delay >= MoveEnded) Remove(b);
     const int32_t t = static_cast<int32_t>(owner->x - 16.0f);
     b.x = static_cast<float>((t / 16) * 16 - 16);
 }

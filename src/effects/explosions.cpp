@@ -226,18 +226,19 @@ void RunCrumblingRow(GameState& g) {
         return;
     }
     auto tile = [&](int k) -> int32_t& { return tileMap.tiles[Row][s + k]; };
-    // Every id from 460 on is removed below; holding it there first keeps an id of the map's
-    // own (any 32-bit number) from overflowing.
-    auto raise = [&](int k) { tile(k) = std::min(tile(k), 459) + 1; };
+    // Every id from the last on is removed below; holding it there first keeps an id of the
+    // map's own (any 32-bit number) from overflowing.
+    constexpr int32_t First = CrumbleRowFirstCell, Last = CrumbleRowLastCell;
+    auto raise = [&](int k) { tile(k) = std::min(tile(k), Last - 1) + 1; };
     for (int k = 7; k >= 5; --k) {
-        if (tile(k) < 400) tile(k) = 400;
+        if (tile(k) < First) tile(k) = First;
         raise(k);
     }
     for (int k = 4; k >= 2; --k) {
-        if (tile(k) >= 400) raise(k);
+        if (tile(k) >= First) raise(k);
     }
-    if (tile(7) >= 450 && g.effectStep < 86) g.effectStep += 3;
-    if (tile(7) >= 460) {
+    if (tile(7) >= Last - 10 && g.effectStep < 86) g.effectStep += 3;
+    if (tile(7) >= Last) {
         PlaySound(SndCrash19);
         tile(7) = EmptyCell;
         if (g.effectStep >= 86) {
@@ -246,9 +247,9 @@ void RunCrumblingRow(GameState& g) {
         }
     }
     for (int k = 6; k >= 3; --k) {
-        if (tile(k) >= 460) tile(k) = EmptyCell;
+        if (tile(k) >= Last) tile(k) = EmptyCell;
     }
-    if (tile(2) >= 460) {
+    if (tile(2) >= Last) {
         PlaySound(SndCrash19);
         tile(2) = EmptyCell;
     }

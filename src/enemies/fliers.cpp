@@ -32,7 +32,7 @@ int32_t TurnCorner(int32_t dir) {
 void Crawl(const EnemyType& row, Enemy& e) {
     if (e.age <= 0) {
         e.dir = DirLeft;
-        e.phase = 5;
+        e.phase = BodyFree;
         e.age = 1;
     }
     float dx = 0.0f;
@@ -86,12 +86,14 @@ void Crawl(const EnemyType& row, Enemy& e) {
 } // namespace
 
 void WaveFlyer(const EnemyType&, Enemy& e) {
-    if (e.phase == 0) {
+    // Its phase: rising, then sinking (it never meets the map).
+    constexpr int32_t Rising = 0, Sinking = 2;
+    if (e.phase == Rising) {
         e.vy -= WaveAccel;
-        if (e.vy <= -4.0f) e.phase = 2;
+        if (e.vy <= -4.0f) e.phase = Sinking;
     } else {
         e.vy += WaveAccel;
-        if (e.vy >= 4.0f) e.phase = 0;
+        if (e.vy >= 4.0f) e.phase = Rising;
     }
     e.x += StepAny(e, 1.0f);
     e.y += e.vy;

@@ -89,7 +89,7 @@ void SpawnFromMap(GameState& g, const Body& hero) {
 
 void ClearEnemyRunState(Body& e) {
     e.vy = 0;
-    e.phase = 0;
+    e.phase = BodyGrounded;
     e.guard = 0;
     e.noHarm = 0;
     e.blink = 0;
@@ -170,7 +170,11 @@ void SpawnAmbush() {
 }
 
 void PlaceStageBoss(Body& slot, int32_t stage, GameState& g) {
-    if (tileMap.objects[0][0] != 0 && stage != 7) return;
+    // The stage number of the final boss's second form, placed where the first form fell; every
+    // other boss comes into an area whose first marker cell says it is a boss area.
+    constexpr int32_t SecondFormStage = LastStage + 1;
+    constexpr int32_t BossAreaMarker = 0;
+    if (tileMap.objects[0][0] != BossAreaMarker && stage != SecondFormStage) return;
     struct Place {
         float x, y;
         int32_t dir;
@@ -184,8 +188,8 @@ void PlaceStageBoss(Body& slot, int32_t stage, GameState& g) {
         {272, 112, DirLeft},
     }};
     // There are six stages and the final boss's second form; nothing else has a boss.
-    if (stage < 1 || stage > 7) return;
-    if (stage <= 6) {
+    if (stage < FirstStage || stage > SecondFormStage) return;
+    if (stage <= LastStage) {
         slot.x = places[static_cast<size_t>(stage - 1)].x;
         slot.y = places[static_cast<size_t>(stage - 1)].y;
         slot.dir = places[static_cast<size_t>(stage - 1)].dir;
@@ -196,6 +200,8 @@ void PlaceStageBoss(Body& slot, int32_t stage, GameState& g) {
     slot.life = enemyTypes[static_cast<size_t>(slot.kind)].life;
     slot.inUse = 1;
     ClearEnemyRunState(slot);
-    g.bossGaugeKind = stage == 6 ? 2 : stage == 7 ? 3 : 1;
+    g.bossGaugeKind = stage == LastStage         ? GaugeHalves
+                      : stage == SecondFormStage ? GaugeLastForm
+                                                 : GaugeThirds;
     tileMap.objects[0][0] = EmptyCell;
 }

@@ -5,7 +5,7 @@
 #include "world/collision.h"
 
 float GravityStep(Enemy& e) {
-    if (e.phase != 2) return 0.0f;
+    if (e.phase != BodyAirborne) return 0.0f;
     e.vy = e.vy + Gravity;
     if (e.vy >= MaxFallSpeed) e.vy = MaxFallSpeed;
     return e.vy;
@@ -23,7 +23,7 @@ bool WallHit(int flags) {
 }
 
 void JumpStep(Enemy& e) {
-    e.phase = 2;
+    e.phase = BodyAirborne;
     e.vy = -5.0f;
 }
 

@@ -39,14 +39,14 @@ void WalkHopAtWalls(const EnemyType& row, Enemy& e) {
     const float dy = GravityStep(e);
     const int flags = MoveStep(row, e, StepX(e, 1.0f), dy);
     if (WallHit(flags)) {
-        if (e.phase == 0) {
+        if (e.phase == BodyGrounded) {
             JumpStep(e);
             e.age = 0;
             e.frame = 0;
         }
         return;
     }
-    if (e.phase == 0) AnimateStep(e, e.age, 10);
+    if (e.phase == BodyGrounded) AnimateStep(e, e.age, 10);
 }
 
 void PatrolLedges(const EnemyType& row, Enemy& e) {
@@ -55,7 +55,7 @@ void PatrolLedges(const EnemyType& row, Enemy& e) {
 }
 
 void RunAndLeap(const EnemyType& row, Enemy& e) {
-    if (e.phase == 5) {
+    if (e.phase == BodyFree) {
         LeaveStep(e);
         return;
     }
@@ -77,18 +77,18 @@ void RunAndLeap(const EnemyType& row, Enemy& e) {
     }
     const int flags = MoveStep(row, e, dx, dy);
     if (flags & Landed) e.age = 1;
-    if (WallHit(flags) && e.phase != 2) {
+    if (WallHit(flags) && e.phase != BodyAirborne) {
         JumpStep(e);
         e.age = 1;
     }
     const int c = TileClassAt(py, px);
-    if (c == TileClass::Empty && e.phase != 2) {
+    if (c == TileClass::Empty && e.phase != BodyAirborne) {
         JumpStep(e);
         e.age = 1;
         e.delay = 0;
     }
-    if (c == TileClass::NotEmpty) e.phase = 5;
-    if (e.phase == 0) AnimateStep(e, e.delay, 10);
+    if (c == TileClass::NotEmpty) e.phase = BodyFree;
+    if (e.phase == BodyGrounded) AnimateStep(e, e.delay, 10);
 }
 
 void WakeAndCharge(const EnemyType& row, Enemy& e) {
@@ -104,21 +104,21 @@ void WakeAndCharge(const EnemyType& row, Enemy& e) {
     }
     const int flags = MoveStep(row, e, dx, dy);
     if (WallHit(flags)) {
-        if (e.phase == 0) JumpStep(e);
+        if (e.phase == BodyGrounded) JumpStep(e);
         return;
     }
-    if (e.phase == 0) AnimateStep(e, e.delay, 10);
+    if (e.phase == BodyGrounded) AnimateStep(e, e.delay, 10);
 }
 
 void BounceForward(const EnemyType& row, Enemy& e) {
     const float dy = GravityStep(e);
     MoveStep(row, e, StepX(e, 1.0f), dy);
-    if (e.phase != 2) JumpStep(e);
+    if (e.phase != BodyAirborne) JumpStep(e);
 }
 
 void HopTowardHero(const EnemyType& row, Enemy& e) {
     float dy = 0.0f;
-    if (e.phase == 2) {
+    if (e.phase == BodyAirborne) {
         dy = GravityStep(e);
         e.frame = 2;
     }
@@ -134,7 +134,7 @@ void HopTowardHero(const EnemyType& row, Enemy& e) {
         JumpStep(e);
         e.delay = 0;
     }
-    if (e.phase != 2) {
+    if (e.phase != BodyAirborne) {
         e.delay += 1;
         e.age = 1;
         AnimateStep(e, e.aux, 10);
@@ -176,30 +176,30 @@ void LeapAndThrow(const EnemyType& row, Enemy& e) {
         break;
     default: break;
     }
-    if (e.phase == 0) AnimateStep(e, e.aux, 10);
+    if (e.phase == BodyGrounded) AnimateStep(e, e.aux, 10);
     MoveStep(row, e, dx, dy);
 }
 
 void SpringFromBelow(const EnemyType&, Enemy& e) {
     constexpr float Floor = 224.0f;
     e.frame = 2;
-    if (e.phase == 2) {
+    if (e.phase == BodyAirborne) {
         e.vy += Gravity;
         if (e.vy >= MaxFallSpeed) e.vy = MaxFallSpeed;
         e.y += e.vy;
         if (e.vy > 0.0f && e.y >= Floor) {
-            e.phase = 0;
+            e.phase = BodyGrounded;
             e.y = Floor;
             e.vy = 0.0f;
         }
-        if (e.phase == 2) return;
+        if (e.phase == BodyAirborne) return;
     }
     if (e.age > 0) {
         e.age -= 1;
     } else {
         e.age = 30;
         e.vy = -10.0f;
-        e.phase = 2;
+        e.phase = BodyAirborne;
     }
 }
 
@@ -222,7 +222,7 @@ void HomingJumper(const EnemyType& row, Enemy& e) {
         LeaveStep(e);
     else
         MoveStep(row, e, dx, dy);
-    if (e.phase != 0) return;
+    if (e.phase != BodyGrounded) return;
     e.dir = player.x < e.x ? DirLeft : DirRight;
     e.age += 1;
     e.delay = 1;
@@ -231,10 +231,10 @@ void HomingJumper(const EnemyType& row, Enemy& e) {
         e.age = 0;
         e.aux += 1;
         if (e.aux < 5) {
-            e.phase = 2;
+            e.phase = BodyAirborne;
             e.vy = -5.5f;
         } else {
-            e.phase = 5;
+            e.phase = BodyFree;
         }
     }
 }
@@ -242,5 +242,5 @@ void HomingJumper(const EnemyType& row, Enemy& e) {
 void ShieldPatrol(const EnemyType& row, Enemy& e) {
     e.guard = 1;
     Patrol(row, e, 1.0f);
-    if (e.phase == 0) AnimateStep(e, e.age, 10);
+    if (e.phase == BodyGrounded) AnimateStep(e, e.age, 10);
 }

@@ -94,6 +94,10 @@ static_assert(std::is_trivially_copyable_v<Body>);
 // the ground, airborne, on a ladder, and free (it lands but never tests its footing).
 constexpr int32_t BodyGrounded = 0, BodyAirborne = 2, BodyClimbing = 4, BodyFree = 5;
 
+// A boss's move counter (`delay`) set to this means the move has ended (it hit something or an
+// edge); the weapon it holds is put away then.
+constexpr int32_t MoveEnded = 300;
+
 using Enemy = Body;
 using Bolt = Body;
 using Player = Body;

@@ -22,6 +22,33 @@ enum class SceneId : int32_t {
 
 constexpr int ReplayPathSize = 260;
 
+// game.stage runs from the first to the last stage.
+constexpr int32_t FirstStage = 1, LastStage = 6;
+// game.mode: a normal game, the practice of stage 1..6 (the mode is the stage), or the boss
+// rush.
+constexpr int32_t ModeNormal = 0, ModeBossRush = 7;
+// game.lives from this many on never run down (practice); the panel shows the unlimited mark.
+constexpr int32_t UnlimitedLives = 99;
+constexpr bool IsPractice(int32_t mode) {
+    return mode >= FirstStage && mode <= LastStage;
+}
+// game.progress: the furthest stage reached, or this once the game has been finished.
+constexpr int32_t ProgressFinished = 7;
+// game.area: the two areas of a stage, its boss area, and the two side areas (entered by a side
+// door from area 1 or 2).
+constexpr int32_t AreaFirst = 1, AreaSecond = 2, AreaBoss = 3, AreaSideFirst = 9,
+                  AreaSideSecond = 10;
+constexpr bool IsSideArea(int32_t area) {
+    return area == AreaSideFirst || area == AreaSideSecond;
+}
+// game.areaDirection: which edge of the area is its exit (also the hero's first facing).
+constexpr int32_t CrossedNeither = 0, CrossedLeftwards = 1, CrossedRightwards = 2;
+// game.bossGaugeKind: no boss gauge (the panel shows the scores), three or two life points a
+// unit, or the final boss's second form (1.25 units a life point, 60 units).
+constexpr int32_t GaugeNone = 0, GaugeThirds = 1, GaugeHalves = 2, GaugeLastForm = 3;
+// game.exitKind: what CheckAreaExit found on the last Play frame.
+enum class ExitKind : int32_t { None = 0, AreaExit = 1, SideDoor = 2 };
+
 struct GameState {
     int32_t lives;
     int32_t specialShots;
@@ -45,7 +72,7 @@ struct GameState {
     int32_t menuPhase;
     int32_t menuCursor;
     uint32_t sceneTimer;
-    int32_t exitKind;
+    ExitKind exitKind;
     uint32_t frameCounter;
     uint32_t replayFrame;
     uint32_t replayLength;

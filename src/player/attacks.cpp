@@ -28,9 +28,6 @@ constexpr int32_t HitProtection = 30;
 constexpr int32_t FullLife = 16;
 constexpr int32_t ShotShape = 2;
 
-constexpr int32_t ClassFragile = 1, ClassGuarding = 2, ClassLiving = 3, ClassSword = 4,
-                  ClassItem = 5;
-
 struct HitBox {
     int left, right, top, bottom;
 };
@@ -64,7 +61,7 @@ void UpdateSword(Body& hero, const InputState& in) {
     // The long sword reaches 8 pixels further forward while the hero last moved right.
     const int32_t o = hero.swordLevel == 1 && hero.moveDir != DirLeft ? 0 : 8;
     if ((in.pressed & ActionAttack) != 0 && hero.attackTimer <= 0 && hero.hurtTimer == 0 &&
-        hero.state != 4) {
+        hero.state != HeroClimbing) {
         hero.attackTimer = SwingFrames;
     }
     if (hero.attackTimer == BladeLiveFrom && hero.casting == 0) {
@@ -74,7 +71,7 @@ void UpdateSword(Body& hero, const InputState& in) {
         PlaySound(SndSwing06h);
     }
     if (hero.attackTimer < BladeLiveTo && blade.active != 0) blade.active = 0;
-    blade.y = hero.y + (hero.state == 3 ? 11.0f : 3.0f);
+    blade.y = hero.y + (hero.state == HeroCrouching ? 11.0f : 3.0f);
     if (hero.attackTimer > 0) {
         blade.x = hero.facing == DirRight ? hero.x - static_cast<float>(o)
                                           : hero.x - SwordWidth + HeroWidth + static_cast<float>(o);
@@ -124,7 +121,7 @@ void ResolveHits(Body& hero, GameState& g) {
     for (Body& e : enemies) {
         if (e.life <= 0 || e.kind < 0 || e.kind >= EnemyTypeCapacity) continue;
         const EnemyType& type = enemyTypes[static_cast<size_t>(e.kind)];
-        if (type.hitClass == 0 || e.noHarm != 0) continue;
+        if (type.hitClass == HitClass::None || e.noHarm != 0) continue;
         if (TouchTest(hero, e, type, heroShape, TouchHero) == 1) CountStageDamage(g);
         for (Body& attack : attackSlots) {
             if (attack.active > 0) TouchTest(e, attack, ShapeOf(attack), type, TouchAttack);
@@ -140,7 +137,7 @@ void ResolveHits(Body& hero, GameState& g) {
         if (f.life <= 0 || f.kind < 0 || f.kind >= EnemyTypeCapacity) continue;
         const EnemyType& type = enemyTypes[static_cast<size_t>(f.kind)];
         for (Body& attack : attackSlots) {
-            if (attack.active <= 0 || ShapeOf(attack).hitClass == 0) continue;
+            if (attack.active <= 0 || ShapeOf(attack).hitClass == HitClass::None) continue;
             TouchTest(f, attack, ShapeOf(attack), type, TouchAttack);
         }
     }
@@ -149,16 +146,16 @@ void ResolveHits(Body& hero, GameState& g) {
 int TouchTest(Body& obj, Body& other, const TypeRow& otherType, const TypeRow& objType, int mode) {
     const HitBox o = BoxOf(other, otherType);
     HitBox b = BoxOf(obj, objType);
-    if (obj.state == 3) b.top += 8; // crouching
+    if (obj.state == HeroCrouching) b.top += 8; // his box is lower
     if (!(o.left < b.right && b.left < o.right && o.top < b.bottom && b.top < o.bottom)) return 0;
 
     // What the contact does to the other body.
-    if (otherType.hitClass == ClassFragile) {
-        if (objType.hitClass == ClassLiving) {
+    if (otherType.hitClass == HitClass::Fragile) {
+        if (objType.hitClass == HitClass::Living) {
             other.life = 0;
             DefeatEnemy(otherType, other);
         }
-    } else if (otherType.hitClass == ClassItem) {
+    } else if (otherType.hitClass == HitClass::Item) {
         other.life = 0;
         other.inUse = 0;
         CollectItem(otherType.dropKind, obj);
@@ -171,14 +168,14 @@ int TouchTest(Body& obj, Body& other, const TypeRow& otherType, const TypeRow& o
 
     // What it does to obj.
     switch (objType.hitClass) {
-    case ClassFragile:
+    case HitClass::Fragile:
         obj.life = 0;
         DefeatEnemy(objType, obj);
         return 0;
-    case ClassGuarding:
-        if (obj.blink > 0 && otherType.hitClass != ClassFragile) return 0;
+    case HitClass::Guarding:
+        if (obj.blink > 0 && otherType.hitClass != HitClass::Fragile) return 0;
         // A raised guard stops a sword from the front.
-        if (obj.guard == 1 && obj.dir != other.facing && otherType.hitClass == ClassSword) {
+        if (obj.guard == 1 && obj.dir != other.facing && otherType.hitClass == HitClass::Sword) {
             PlaySound(SndMetal27a);
             obj.blink = HitProtection;
             return 0;
@@ -186,11 +183,11 @@ int TouchTest(Body& obj, Body& other, const TypeRow& otherType, const TypeRow& o
         obj.life = 0;
         DefeatEnemy(objType, obj);
         return 0;
-    case ClassLiving:
+    case HitClass::Living:
         if (mode == TouchAttack) {
             // Protection after a hit stops swords, never shots.
-            if (obj.blink > 0 && otherType.hitClass != ClassFragile) return 0;
-            if (otherType.hitClass != ClassFragile) PlaySound(SndHitS06);
+            if (obj.blink > 0 && otherType.hitClass != HitClass::Fragile) return 0;
+            if (otherType.hitClass != HitClass::Fragile) PlaySound(SndHitS06);
             obj.blink = HitProtection;
             obj.life -= otherType.damage;
             DefeatEnemy(objType, obj);
@@ -208,28 +205,38 @@ int TouchTest(Body& obj, Body& other, const TypeRow& otherType, const TypeRow& o
     }
 }
 
+// An item's dropKind: what picking it up does.
+enum : int32_t {
+    ItemPotion = 1,    // 6 life
+    ItemRoast = 2,     // full life
+    ItemDoll = 3,      // an extra life
+    ItemScroll = 4,    // a magic shot
+    ItemLongSword = 5, // the longer blade
+    ItemCharm = 6,     // three seconds of protection
+};
+
 void CollectItem(int32_t kind, Body& hero) {
     switch (kind) {
-    case 1:
-    case 2:
+    case ItemPotion:
+    case ItemRoast:
         if (hero.life >= FullLife) {
             PlaySound(SndCoin03);
             AddPoints(1000);
         } else {
             PlaySound(SndPower09);
-            hero.life = kind == 1 ? hero.life + 6 : FullLife;
+            hero.life = kind == ItemPotion ? hero.life + 6 : FullLife;
             if (hero.life > FullLife) hero.life = FullLife;
         }
         break;
-    case 3:
+    case ItemDoll:
         PlaySound(SndVoice012Low);
         if (game.lives <= 8) game.lives += 1;
         break;
-    case 4:
+    case ItemScroll:
         PlaySound(SndWeapon00);
         if (game.specialShots <= 4) game.specialShots += 1;
         break;
-    case 5:
+    case ItemLongSword:
         PlaySound(SndVoice012Low);
         if (hero.swordLevel == 1) {
             AddPoints(1000);
@@ -237,7 +244,7 @@ void CollectItem(int32_t kind, Body& hero) {
             hero.swordLevel = 1;
         }
         break;
-    case 6:
+    case ItemCharm:
         PlaySound(SndMetal27a);
         hero.safeTimer = 180;
         break;

@@ -14,8 +14,6 @@ namespace {
 constexpr float HeadInset = 8.0f;
 // The map object a drop block becomes as it falls.
 constexpr int32_t FallingBlockKind = 39;
-// A crumble trigger starts the count here; the tile breaks when it reaches the end.
-constexpr int32_t CrumbleStart = 300, CrumbleEnd = 360;
 
 // The tile under one of his feet reacts as it is probed; returns its class as it was.
 int StepOn(const MapCell& at, Body& hero) {
@@ -27,10 +25,10 @@ int StepOn(const MapCell& at, Body& hero) {
         if (slot >= 1 && slot < NoSlot)
             hero.platform = RefTo(&mapObjects[static_cast<std::size_t>(slot)]);
     } else if (c == TileClass::CrumbleTrigger) {
-        cell = CrumbleStart;
+        cell = CrumbleFirstCell;
     } else if (c == TileClass::Crumbling) {
         cell += 1;
-        if (cell >= CrumbleEnd) {
+        if (cell >= CrumbleLastCell) {
             PlaySound(SndCrash19);
             cell = EmptyCell;
         }

@@ -110,7 +110,12 @@ void PlacePlayerAtStart(const GameState& g) {
     player.x = static_cast<float>(g.startX);
     player.y = static_cast<float>(g.startY);
     player.facing = g.areaDirection;
-    if (player.facing == 0 && g.stage != 3) player.facing = DirRight;
+    // An area crossed neither way faces him right, but for stage 3's, which leave his facing
+    // at 0.
+    constexpr int32_t StageFacingNeither = 3;
+    if (g.areaDirection == CrossedNeither && g.stage != StageFacingNeither) {
+        player.facing = DirRight;
+    }
     player.vy = 0.0f;
     player.state =
         TileClassAt(player.y, player.x) == TileClass::Ladder ? HeroClimbing : HeroStanding;
@@ -429,17 +434,20 @@ void SettlePlayer(int mapFlags, Body& hero, int platformFlags) {
     if (hero.y >= 240.0f) hero.life = 0;
 }
 
-int CheckAreaExit(const GameState& g, const Body& hero, const InputState& in) {
+ExitKind CheckAreaExit(const GameState& g, const Body& hero, const InputState& in) {
     const float rightEdge = static_cast<float>(tileMap.width * TileSize - 16);
-    if (hero.state != HeroAirborne && ((g.areaDirection == 1 && hero.x <= 0.0f) ||
-                                       (g.areaDirection == 2 && hero.x >= rightEdge))) {
-        return 1;
+    if (hero.state != HeroAirborne &&
+        ((g.areaDirection == CrossedLeftwards && hero.x <= 0.0f) ||
+         (g.areaDirection == CrossedRightwards && hero.x >= rightEdge))) {
+        return ExitKind::AreaExit;
     }
-    if (hero.state == HeroClimbing && (hero.y <= -16.0f || hero.y >= 208.0f)) return 1;
-    if (hero.y >= 208.0f && (g.area == 9 || g.area == 10)) return 1;
+    if (hero.state == HeroClimbing && (hero.y <= -16.0f || hero.y >= 208.0f)) {
+        return ExitKind::AreaExit;
+    }
+    if (hero.y >= 208.0f && IsSideArea(g.area)) return ExitKind::AreaExit;
     int c = TileClassAt(static_cast<float>(Trunc(hero.y + 16.0f)),
                         static_cast<float>(Trunc(hero.x + 8.0f)));
-    if (c == TileClass::Goal) return 2;
-    if (c == TileClass::Door && (in.held & ActionUp) != 0) return 2;
-    return 0;
+    if (c == TileClass::Goal) return ExitKind::SideDoor;
+    if (c == TileClass::Door && (in.held & ActionUp) != 0) return ExitKind::SideDoor;
+    return ExitKind::None;
 }

@@ -8,6 +8,7 @@
 #include "game/pools.h"
 
 struct GameState;
+enum class ExitKind : int32_t;
 struct InputState;
 
 extern std::array<int, 18> heroPictures;
@@ -34,7 +35,7 @@ enum class Footing { Reacts, Still };
 int HeroMeetsMap(float& dx, float& dy, const TypeRow& row, Body& hero, Footing footing);
 int CollideWithPlatforms(Body& hero, float& dx, float& dy, bool carry);
 void SettlePlayer(int mapFlags, Body& hero, int platformFlags);
-int CheckAreaExit(const GameState& g, const Body& hero, const InputState& in);
+ExitKind CheckAreaExit(const GameState& g, const Body& hero, const InputState& in);
 void DrawPlayer(const Body& hero, float shake, bool noBlink);
 void DrawPlayerAttacks(const Body& hero, float shake);
 

@@ -142,7 +142,7 @@ void DrawHud(const Body& hero, const Body& boss) {
     if (timeLeft < 0) timeLeft = 0;
     DrawDigits(static_cast<int32_t>(timeLeft), 3, 304, 216);
 
-    if (game.bossGaugeKind == 0 && game.mode < 7) {
+    if (game.bossGaugeKind == GaugeNone && game.mode < ModeBossRush) {
         DrawImage(0, 224, shellPictures.scoreLabel, 1);
         DrawDigits(score, 6, 104, 224);
         DrawImage(144, 224, shellPictures.hiScoreLabel, 1);
@@ -150,8 +150,8 @@ void DrawHud(const Body& hero, const Body& boss) {
         return;
     }
 
-    const int units = game.bossGaugeKind == 3 ? 60 : 16;
-    if (game.bossGaugeKind != 3 && game.mode < 7) {
+    const int units = game.bossGaugeKind == GaugeLastForm ? 60 : 16;
+    if (game.bossGaugeKind != GaugeLastForm && game.mode < ModeBossRush) {
         DrawImage(136, 224, shellPictures.scoreLabel, 1);
         DrawDigits(score, 6, 240, 224);
     }

@@ -106,8 +106,8 @@ bool Waited30() {
 } // namespace
 
 int TitleDesignRows() {
-    if (game.progress >= 7) return 4;
-    if (game.progress >= 1) return 3;
+    if (game.progress >= ProgressFinished) return 4;
+    if (game.progress >= FirstStage) return 3;
     return 2;
 }
 
@@ -118,8 +118,8 @@ int TitleMenu() {
     const int32_t lastRow = keyRow + 2;
     DrawPanel(96, 120, 224, 128 + 16 * lastRow + 12);
     DrawImage(120, 128, shellPictures.gameStart, 1);
-    if (game.progress >= 1) DrawImage(120, 144, shellPictures.practice, 1);
-    if (game.progress >= 7) DrawImage(120, 160, shellPictures.bossRush, 1);
+    if (game.progress >= FirstStage) DrawImage(120, 144, shellPictures.practice, 1);
+    if (game.progress >= ProgressFinished) DrawImage(120, 160, shellPictures.bossRush, 1);
     DrawImage(120, 128 + 16 * keyRow, shellPictures.keyConfig, 1);
     DrawImage(120, 128 + 16 * (keyRow + 1), shellPictures.options, 1);
     DrawImage(120, 128 + 16 * (keyRow + 2), shellPictures.quit, 1);
@@ -367,12 +367,12 @@ int StageResultScreen() {
     DrawDigits(game.speedBonus, 6, 224, 112);
     DrawImage(80, 136, shellPictures.avoidBonus, 1);
     DrawDigits(game.avoidBonus, 6, 224, 136);
-    if (game.stage == 6) {
+    if (game.stage == LastStage) {
         DrawImage(80, 160, shellPictures.liveBonus, 1);
         DrawDigits(game.liveBonus, 6, 224, 160);
     }
 
-    if (game.replayPlayback != 1 && game.mode == 0) {
+    if (game.replayPlayback != 1 && game.mode == ModeNormal) {
         if (score > 999999) score = 999999;
         if (score > hiScore) hiScore = score;
     }
@@ -389,7 +389,7 @@ int StageResultScreen() {
         if (CountBonus(game.avoidBonus)) game.menuPhase = 4;
         break;
     case 4:
-        if (Waited30()) game.menuPhase = game.stage == 6 ? 5 : 6;
+        if (Waited30()) game.menuPhase = game.stage == LastStage ? 5 : 6;
         break;
     case 5:
         if (CountBonus(game.liveBonus)) game.menuPhase = 6;

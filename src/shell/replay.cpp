@@ -140,7 +140,8 @@ bool ReadReplay() {
     ok = ok &&
          (ReadHeaderNumber(file, length) || Refuse("line 3 (the frame count) is not a number"));
     // Only the eight modes exist; anything else is not a replay of this game.
-    ok = ok && ((mode >= 0 && mode <= 7) || Refuse("mode %lld is not 0..7", mode));
+    ok = ok &&
+         ((mode >= ModeNormal && mode <= ModeBossRush) || Refuse("mode %lld is not 0..7", mode));
     // Playback reads one byte past the recorded length, so it must stay inside the buffer.
     ok = ok && ((length >= 0 && length < int64_t{ReplayCapacity}) ||
                 Refuse("frame count %lld is outside 0..215999", length));

@@ -34,20 +34,20 @@ void UpdateStageResult() {
     game.stageDamage = 0;
     game.sceneTimer = 0;
 
-    if (game.mode >= 1 && game.mode <= 6) {
+    if (IsPractice(game.mode)) {
         Scene = game.replayPlayback == 1 ? SceneId::Quit : AfterPlayEnds();
         return;
     }
-    if (game.stage >= 6) {
+    if (game.stage >= LastStage) {
         LoadMusicSlot(4, "music\\ST009.mp3");
         StartJingle();
         Scene = SceneId::FinalResult;
         return;
     }
     ++game.stage;
-    game.area = 1;
+    game.area = AreaFirst;
     LoadStageMusic(game.stage);
-    if (game.stage == 6) LoadMusicSlot(3, "music\\tw039.mp3");
+    if (game.stage == LastStage) LoadMusicSlot(3, "music\\tw039.mp3");
     player.life = 16;
     ResetHeroMotion(player);
     Scene = SceneId::StageIntro;
@@ -61,18 +61,18 @@ void UpdateGameOver() {
     if (choice == 1) {
         game.menuPhase = 0;
         if (game.continues >= 10000) game.continues = 9999;
-        if (game.mode == 7) {
+        if (game.mode == ModeBossRush) {
             game.lives = 1;
             game.specialShots = 5;
-            game.stage = 1;
-            game.area = 3;
+            game.stage = FirstStage;
+            game.area = AreaBoss;
         } else {
             ++game.continues;
             game.lives = 3;
             game.specialShots = 2;
-            game.area = 1;
+            game.area = AreaFirst;
         }
-        game.bossGaugeKind = 0;
+        game.bossGaugeKind = GaugeNone;
         game.areaFrames = 0;
         score = 0;
         PlayerReset(player);

@@ -31,7 +31,7 @@ void BringInSecondForm() {
     boss.inUse = 1;
     boss.dir = DirLeft;
     ClearEnemyRunState(boss);
-    game.bossGaugeKind = 3;
+    game.bossGaugeKind = GaugeLastForm;
     tileMap.objects[0][0] = EmptyCell;
 }
 
@@ -46,20 +46,20 @@ ClearOutcome AdvanceStageClear() {
         return ClearOutcome::Waiting;
     }
     game.clearWait = 0;
-    if (game.mode == 7) {
-        if (game.stage != 6) game.bossGaugeKind = 0;
+    if (game.mode == ModeBossRush) {
+        if (game.stage != LastStage) game.bossGaugeKind = GaugeNone;
         game.stageCleared = 0;
         game.menuPhase = 0;
         game.sceneTimer = 0;
-        if (game.stage >= 6) {
+        if (game.stage >= LastStage) {
             LoadMusicSlot(4, "music\\ST009.mp3");
             StartJingle();
             Scene = SceneId::FinalResult;
             return ClearOutcome::FrameEnds;
         }
         ++game.stage;
-        game.area = 3;
-        if (game.stage == 6) LoadMusicSlot(3, "music\\tw039.mp3");
+        game.area = AreaBoss;
+        if (game.stage == LastStage) LoadMusicSlot(3, "music\\tw039.mp3");
         ResetHeroMotion(player);
         Scene = SceneId::StageIntro;
         return ClearOutcome::FrameEnds;
@@ -69,7 +69,7 @@ ClearOutcome AdvanceStageClear() {
         std::max<int32_t>(0, (200 - static_cast<int32_t>(game.stageFrames / 60)) * 50);
     game.avoidBonus = std::max<int32_t>(0, (16 - game.stageDamage) * 500);
     game.liveBonus = std::max<int32_t>(0, (8 - game.misses) * 5000);
-    game.bossGaugeKind = 0;
+    game.bossGaugeKind = GaugeNone;
     game.stageCleared = 0;
     game.menuPhase = 0;
     game.sceneTimer = 0;
@@ -126,7 +126,7 @@ bool DrawStage() {
 
 // 5. The score cap and the high score (a normal game's own), then the panel.
 void DrawScores() {
-    if (game.replayPlayback != 1 && game.mode == 0) {
+    if (game.replayPlayback != 1 && game.mode == ModeNormal) {
         if (score > 999999) score = 999999;
         if (score > hiScore) hiScore = score;
     }
@@ -160,7 +160,7 @@ void ChooseNextScene() {
     }
 
     game.exitKind = CheckAreaExit(game, player, input);
-    if (game.exitKind == 1 || game.exitKind == 2) {
+    if (game.exitKind != ExitKind::None) {
         Scene = SceneId::AreaExit;
         fadeLevel = 255;
     }
@@ -216,13 +216,13 @@ void UpdateMiss() {
         return;
     }
 
-    if (game.lives < 99) --game.lives;
+    if (game.lives < UnlimitedLives) --game.lives;
     ++game.misses;
     player.swordLevel = 0;
     game.areaFrames = 0;
     game.sceneTimer = 0;
-    game.bossGaugeKind = 0;
-    if (game.mode >= 1 && game.mode <= 6) score = 0;
+    game.bossGaugeKind = GaugeNone;
+    if (IsPractice(game.mode)) score = 0;
 
     if (game.lives > 0) {
         game.specialShots = 2;
@@ -247,7 +247,7 @@ void UpdatePause() {
         game.menuPhase = 0;
         game.sceneTimer = 0;
         int32_t slot = AreaMusicSlot();
-        if (game.area == 3 && game.bossGaugeKind == 3) slot = 3;
+        if (game.area == AreaBoss && game.bossGaugeKind == GaugeLastForm) slot = 3;
         PlayMusic(slot, 0);
         Scene = SceneId::Play;
     } else if (choice == 2) {
@@ -273,14 +273,14 @@ void UpdatePause() {
     }
 }
 
-int32_t NextArea(int32_t exitKind, int32_t area) {
-    if (exitKind == 2) return area == 1 ? 9 : 10;
+int32_t NextArea(ExitKind exitKind, int32_t area) {
+    if (exitKind == ExitKind::SideDoor) return area == AreaFirst ? AreaSideFirst : AreaSideSecond;
     switch (area) {
-    case 1: return 2;
-    case 2: return 3;
-    case 3: return 3;
-    case 9: return 2;
-    case 10: return 3;
+    case AreaFirst: return AreaSecond;
+    case AreaSecond: return AreaBoss;
+    case AreaBoss: return AreaBoss;
+    case AreaSideFirst: return AreaSecond;
+    case AreaSideSecond: return AreaBoss;
     default: return area;
     }
 }

@@ -36,9 +36,9 @@ float ComputeShakeOffset(int32_t timer) {
 }
 
 int32_t AreaMusicSlot() {
-    if (game.area == 3) return 2;
-    if (game.stage == 6) return 1;
-    if (game.area == 9 || game.area == 10) return 3;
+    if (game.area == AreaBoss) return 2;
+    if (game.stage == LastStage) return 1;
+    if (IsSideArea(game.area)) return 3;
     return 1;
 }
 
@@ -58,25 +58,25 @@ void StartPlay(int32_t startStage) {
     game.shownLife = 0;
     PlayerReset(player);
 
-    if (game.mode >= 1 && game.mode <= 6) {
+    if (IsPractice(game.mode)) {
         game.lives = 99;
         game.stage = startStage;
-        game.area = 1;
+        game.area = AreaFirst;
         game.specialShots = 2;
     } else {
-        game.stage = 1;
-        if (game.mode == 7) {
+        game.stage = FirstStage;
+        if (game.mode == ModeBossRush) {
             game.lives = 1;
             game.specialShots = 5;
-            game.area = 3;
+            game.area = AreaBoss;
         } else {
             game.lives = 3;
             game.specialShots = 2;
-            game.area = 1;
+            game.area = AreaFirst;
         }
     }
 
-    game.bossGaugeKind = 0;
+    game.bossGaugeKind = GaugeNone;
     game.stageCleared = 0;
     game.clearWait = 0;
     game.areaFrames = 0;
@@ -97,7 +97,7 @@ void StartPlay(int32_t startStage) {
     }
 
     LoadStageMusic(game.stage);
-    if (game.stage == 6) LoadMusicSlot(3, "music\\tw039.mp3");
+    if (game.stage == LastStage) LoadMusicSlot(3, "music\\tw039.mp3");
 }
 
 void UpdateTitle() {
@@ -133,10 +133,10 @@ void UpdateTitle() {
     }
 
     enum { GameStart, Practice, BossRush, KeyConfig } choice;
-    if (game.progress >= 7) {
+    if (game.progress >= ProgressFinished) {
         constexpr decltype(choice) rows[] = {GameStart, Practice, BossRush, KeyConfig};
         choice = rows[(row - 1) & 3];
-    } else if (game.progress >= 1) {
+    } else if (game.progress >= FirstStage) {
         choice = row == 1 ? GameStart : row == 2 ? Practice : KeyConfig;
     } else {
         choice = row == 1 ? GameStart : KeyConfig;
@@ -144,11 +144,11 @@ void UpdateTitle() {
 
     switch (choice) {
     case GameStart:
-        game.mode = 0;
+        game.mode = ModeNormal;
         game.replayPlayback = 0;
         ReadKeyConfig();
         game.menuPhase = 0;
-        StartPlay(1);
+        StartPlay(FirstStage);
         Scene = SceneId::StageIntro;
         break;
     case Practice:
@@ -157,10 +157,10 @@ void UpdateTitle() {
         Scene = SceneId::PracticeSelect;
         break;
     case BossRush:
-        game.mode = 7;
+        game.mode = ModeBossRush;
         game.replayPlayback = 0;
         game.menuPhase = 0;
-        StartPlay(1);
+        StartPlay(FirstStage);
         Scene = SceneId::StageIntro;
         break;
     case KeyConfig:
@@ -192,7 +192,7 @@ void ResetAreaStart() {
     lastSpawnColumn = 0;
     game.effectActive = 0;
     game.effectStep = 0;
-    game.bossGaugeKind = 0;
+    game.bossGaugeKind = GaugeNone;
     game.areaFrames = 0;
 }
 

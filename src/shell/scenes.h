@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "game/game_state.h"
+
 // This frame's vertical draw offset of the world (screen shake).
 extern float shakeOffset;
 
@@ -15,8 +17,8 @@ void DrawStageWorld(bool frozen, bool withAttacks);
 // What every area starts from: the camera at the origin, the spawner's scan from column 0,
 // no stage effect, no boss gauge and the area clock at 0.
 void ResetAreaStart();
-// The area an exit leads to: exitKind 1 the area's exit, 2 a side door.
-int32_t NextArea(int32_t exitKind, int32_t area);
+// The area an exit leads to.
+int32_t NextArea(ExitKind exitKind, int32_t area);
 
 void UpdateTitle();
 // True while the title shows the options screen (its OPTIONS row was chosen).

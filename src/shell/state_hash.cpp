@@ -108,7 +108,7 @@ void Hash(Fnv& h, const GameState& g) {
     h.Byte(effectActive);
     for (int32_t v : {effectStep, menuPhase, menuCursor}) h.I32(v);
     h.U32(sceneTimer);
-    h.I32(exitKind);
+    h.I32(static_cast<int32_t>(exitKind));
     for (uint32_t v : {frameCounter, replayFrame, replayLength}) h.U32(v);
     h.I32(replaySeed);
     h.Byte(replayPlayback);

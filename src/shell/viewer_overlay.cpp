@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/actions.h"
+#include "game/game_state.h"
 #include "platform/kit.h"
 #include "shell/replay.h"
 #include "shell/timeline.h"
@@ -53,7 +54,7 @@ void DrawBar(const ViewerView& v) {
     std::snprintf(line, sizeof line, "%s / %s", now, total);
     Text(BarLeft, PanelTop + 25, line, white);
     std::snprintf(line, sizeof line, "stage %d-%s  %s%s", v.stage,
-                  v.area == 9 || v.area == 10 ? "s" : std::to_string(v.area).c_str(),
+                  IsSideArea(v.area) ? "s" : std::to_string(v.area).c_str(),
                   v.rewinding ? "<< " : "",
                   v.paused && !v.rewinding ? "paused" : SpeedName(v.quarters));
     Text(BarRight - Width(line), PanelTop + 25, line, white);
@@ -66,7 +67,7 @@ void DrawBar(const ViewerView& v) {
     // Area marks: a tick where each area starts; the stage's first area a taller one.
     for (const timeline::AreaMark& m : timeline::Marks()) {
         const int x = BarLeft + static_cast<int>(static_cast<int64_t>(m.playFrame) * span / total1);
-        const bool first = m.area == 1 || m.playFrame == 0;
+        const bool first = m.area == AreaFirst || m.playFrame == 0;
         DrawFilledBox(x, first ? BarTop - 3 : BarTop - 1, x + 1, BarBottom + 1,
                       first ? MakeColor(255, 220, 90) : MakeColor(255, 255, 255), 1);
     }

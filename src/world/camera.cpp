@@ -15,6 +15,13 @@ constexpr int HeroScreenX = 152;
 constexpr int HeroScreenY = 104;
 constexpr int ViewColumns = 21;
 
+// A crumbling cell as far as its count: whole, cracked, breaking.
+int CrumblePicture(int32_t count) {
+    if (count <= 30) return crumblePictures[0];
+    if (count <= 50) return crumblePictures[1];
+    return crumblePictures[2];
+}
+
 // The picture of tile id v, or -1 for ids that show nothing.
 int TilePicture(int32_t v, uint32_t clock) {
     if (v >= 0 && v <= 127) return chipPictures[static_cast<std::size_t>(v)];
@@ -22,9 +29,10 @@ int TilePicture(int32_t v, uint32_t clock) {
         std::size_t cell = static_cast<std::size_t>((v - 128) * 4) + (clock / 6) % 4;
         return objectTilePictures[cell];
     }
-    if ((v >= 300 && v <= 330) || (v >= 400 && v <= 430)) return crumblePictures[0];
-    if ((v >= 331 && v <= 350) || (v >= 431 && v <= 450)) return crumblePictures[1];
-    if ((v >= 351 && v <= 360) || (v >= 451 && v <= 460)) return crumblePictures[2];
+    if (v >= CrumbleFirstCell && v <= CrumbleLastCell) return CrumblePicture(v - CrumbleFirstCell);
+    if (v >= CrumbleRowFirstCell && v <= CrumbleRowLastCell) {
+        return CrumblePicture(v - CrumbleRowFirstCell);
+    }
     return -1;
 }
 

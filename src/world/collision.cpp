@@ -62,10 +62,10 @@ int TileClassOf(int32_t id) {
     if (id <= 130) return ConveyorRight;
     if (id <= 133) return ConveyorLeft;
     if (id == 143) return ObjectWall;
-    if (id < 300) return Empty;
-    if (id <= 360) return Crumbling;
-    if (id < 400) return Empty;
-    if (id <= 460) return Solid;
+    if (id < CrumbleFirstCell) return Empty;
+    if (id <= CrumbleLastCell) return Crumbling;
+    if (id < CrumbleRowFirstCell) return Empty;
+    if (id <= CrumbleRowLastCell) return Solid;
     return Empty;
 }
 

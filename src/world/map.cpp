@@ -39,13 +39,14 @@ bool ReadGrid(int file, int32_t (&grid)[MapRows][MapColumns]) {
 
 // The file of the game's stage and area; false when either has no file name.
 bool MapFileName(const GameState& g, char* out, int size) {
-    if (g.stage < 0 || g.stage > 9) return false;
+    constexpr int32_t LastDigit = 9;
+    if (g.stage < 0 || g.stage > LastDigit) return false;
     char stageChar = Digits[g.stage];
-    if (g.area == 9 || g.area == 10) {
+    if (IsSideArea(g.area)) {
         std::snprintf(out, static_cast<size_t>(size), "data\\map%c-s.csv", stageChar);
         return true;
     }
-    if (g.area < 0 || g.area > 9) return false;
+    if (g.area < 0 || g.area > LastDigit) return false;
     std::snprintf(out, static_cast<size_t>(size), "data\\map%c-%c.csv", stageChar, Digits[g.area]);
     return true;
 }

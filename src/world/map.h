@@ -10,6 +10,11 @@ constexpr int MapRows = 15;
 constexpr int MapColumns = 1024;
 constexpr int TileSize = 16;
 constexpr int32_t EmptyCell = 255;
+// A crumbling floor's cells count from first to last, then the tile breaks: a crumble
+// trigger under the hero's feet starts the count of the floor, the stage effect the count of
+// its crumbling row (which stays solid while it counts).
+constexpr int32_t CrumbleFirstCell = 300, CrumbleLastCell = 360;
+constexpr int32_t CrumbleRowFirstCell = 400, CrumbleRowLastCell = 460;
 
 struct TileMap {
     int32_t tiles[MapRows][MapColumns];

@@ -7,8 +7,6 @@
 
 // The arena is the first screen of the boss area.
 constexpr float ArenaWidth = 320.0f;
-// A mode's counter set to this means the move has ended (it hit something or an edge).
-constexpr int32_t MoveEnded = 300;
 
 // Shows boss portrait p for 100 frames.
 void ShowPortrait(int32_t p);

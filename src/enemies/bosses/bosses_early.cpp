@@ -17,10 +17,10 @@ void HopOpening(Enemy& b) {
 }
 
 void HopSeries(Enemy& b) {
-    if (b.phase == 2) return;
+    if (b.phase == BodyAirborne) return;
     if (b.delay < 3) {
         b.delay += 1;
-        b.phase = 2;
+        b.phase = BodyAirborne;
         b.vy = b.delay == 3 ? -8.0f : -6.0f; // the third hop is the big one
         return;
     }
@@ -60,7 +60,7 @@ void Rockfall(Enemy& b) {
 void CrabRest(Enemy& b) {
     const int32_t wait = b.aux > 0 ? 165 : 75;
     if (b.delay == wait - 30) {
-        b.phase = 2;
+        b.phase = BodyAirborne;
         b.vy = -3.0f;
     }
     if (b.delay < wait) {
@@ -90,7 +90,7 @@ void CrabClimb(Enemy& b, float& dy) {
 // 2 four aiming pods in the middle of the run.
 void CrabCeilingRun(Enemy& b, float& dx) {
     if (b.delay >= MoveEnded) {
-        b.phase = 2;
+        b.phase = BodyAirborne;
         b.age = 5;
         b.delay = 0;
         b.guard = 0;
@@ -142,7 +142,7 @@ void WyrmVolleyStep(Enemy& b, float& dx) {
 }
 
 void WyrmJump(Enemy& b) {
-    b.phase = 2;
+    b.phase = BodyAirborne;
     b.vy = -3.5f;
 }
 
@@ -150,7 +150,7 @@ void WyrmJump(Enemy& b) {
 void WyrmHoverAtTop(Enemy& b, int32_t minDelay, int32_t next) {
     if (b.vy >= 0.0f && b.delay >= minDelay) {
         b.vy = 0.0f;
-        b.phase = 5;
+        b.phase = BodyFree;
         b.frame = 0;
         b.age = next;
         b.delay = 0;
@@ -158,7 +158,7 @@ void WyrmHoverAtTop(Enemy& b, int32_t minDelay, int32_t next) {
 }
 
 void WyrmSlide(Enemy& b, float& dx, bool& still) {
-    if (b.phase != 0) return;
+    if (b.phase != BodyGrounded) return;
     if (b.delay >= MoveEnded) {
         b.age = 2;
         b.delay = 0;
@@ -177,7 +177,7 @@ void WyrmSlide(Enemy& b, float& dx, bool& still) {
 
 // Modes 2, 4 and 6: a shot from the ground, then (2, 4) a jump into a flight.
 void WyrmGroundShot(Enemy& b, int32_t flicker, int32_t shotAt, int32_t until, int32_t next) {
-    if (b.phase != 0) return;
+    if (b.phase != BodyGrounded) return;
     if (flicker) Flicker(b);
     if (b.delay == shotAt) WyrmShot(b);
     if (b.delay < until) {
@@ -200,7 +200,7 @@ void WyrmVolley(Enemy& b, float& dx, bool fall) {
         return;
     }
     b.dir = b.dir == DirLeft ? DirRight : DirLeft;
-    if (fall) b.phase = 2;
+    if (fall) b.phase = BodyAirborne;
     b.age += 1;
     b.delay = 0;
 }
@@ -222,7 +222,7 @@ void WyrmWindUp(Enemy& b) {
     ShowPortrait(16);
     WyrmDive(b);
     b.vy = -3.5f;
-    b.phase = 2;
+    b.phase = BodyAirborne;
     b.age = 9;
     b.delay = 0;
 }
@@ -239,7 +239,7 @@ void WyrmSink(Enemy& b) {
     if (b.delay >= MoveEnded) {
         b.age = 10;
         b.vy = 0.0f;
-        b.phase = 0;
+        b.phase = BodyGrounded;
         b.delay = 0;
     }
 }
@@ -258,7 +258,7 @@ void WyrmErupt(const EnemyType& row, Enemy& b) {
         ShowPortrait(17);
         WyrmDive(b);
         b.vy = -10.0f;
-        b.phase = 2;
+        b.phase = BodyAirborne;
     }
     if (b.delay == 70) {
         for (int32_t dir : {DirLeft, DirRight})
@@ -278,7 +278,7 @@ void WyrmResurface(Enemy& b) {
         b.aux = 0;
         b.delay = MoveEnded;
     }
-    if (b.phase == 0) {
+    if (b.phase == BodyGrounded) {
         b.age = 1;
         b.delay = 0;
     }
@@ -288,7 +288,7 @@ void WyrmResurface(Enemy& b) {
 
 void HoppingBoss(const EnemyType& row, Enemy& b) {
     float dx = 0.0f;
-    if (b.phase == 2) dx = b.dir == DirLeft ? -2.0f : 2.0f;
+    if (b.phase == BodyAirborne) dx = b.dir == DirLeft ? -2.0f : 2.0f;
     switch (b.age) {
     case 0: HopOpening(b); break;
     case 1: HopSeries(b); break;
@@ -319,7 +319,7 @@ void CeilingRunnerBoss(const EnemyType& row, Enemy& b) {
         if (b.delay < MoveEnded) {
             dx = -3.0f;
         } else {
-            b.phase = 5;
+            b.phase = BodyFree;
             b.age = 3;
             b.delay = 0;
         }
@@ -353,14 +353,14 @@ void BurrowingBoss(const EnemyType& row, Enemy& b) {
         break;
     case 1: WyrmSlide(b, dx, still); break;
     case 2:
-        if (b.phase == 0)
+        if (b.phase == BodyGrounded)
             WyrmGroundShot(b, 0, 60, 90, 3);
         else
             WyrmHoverAtTop(b, 90, 3);
         break;
     case 3: WyrmVolley(b, dx, true); break;
     case 4:
-        if (b.phase == 0)
+        if (b.phase == BodyGrounded)
             WyrmGroundShot(b, 1, 120, 150, 5);
         else
             WyrmHoverAtTop(b, 120, 5);

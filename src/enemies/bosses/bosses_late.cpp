@@ -254,7 +254,7 @@ void BeastLeapVolley(Enemy& b, float& dx) {
         b.dir = FacingHeroSecondForm(b, 16.0f);
         b.frame = 2;
         b.vy = -8.0f;
-        b.phase = 2;
+        b.phase = BodyAirborne;
     }
     float muzzle = b.x;
     if (b.vy < 0.0f) {
@@ -267,7 +267,7 @@ void BeastLeapVolley(Enemy& b, float& dx) {
     }
     if (b.delay < 130) {
         b.delay += 1;
-    } else if (b.phase == 0) {
+    } else if (b.phase == BodyGrounded) {
         b.age = 4;
         b.delay = 0;
         b.frame = 0;
@@ -281,7 +281,7 @@ float JumpSpeed(int32_t jump) {
 }
 
 void BeastJumps(Enemy& b, float& dx) {
-    if (b.phase == 2) {
+    if (b.phase == BodyAirborne) {
         b.dir = (b.delay / 5) % 2; // 0 and 1: the picture flips as it spins
         b.delay += 1;
         const float v = JumpSpeed(b.aux);
@@ -302,7 +302,7 @@ void BeastJumps(Enemy& b, float& dx) {
         b.vy = -5.5f;
         b.aux += 1;
         b.delay = 0;
-        b.phase = 2;
+        b.phase = BodyAirborne;
     }
 }
 
@@ -312,7 +312,7 @@ void BeastHoverShots(Enemy& b) {
     if (b.delay == 30) {
         ShowPortrait(23);
         b.dir = FacingHeroSecondForm(b, 16.0f);
-        b.phase = 5;
+        b.phase = BodyFree;
     }
     if (b.delay >= 41 && b.delay <= 49) b.y -= 8.0f;
     if (b.delay == 50 || b.delay == 62 || b.delay == 75) {
@@ -326,7 +326,7 @@ void BeastHoverShots(Enemy& b) {
     }
     b.age = 0;
     b.delay = 0;
-    b.phase = 0;
+    b.phase = BodyGrounded;
 }
 
 } // namespace
