@@ -193,3 +193,32 @@ test('keys play as the native game plays the same pad script, and saves survive 
     fs.rmSync(userData, { recursive: true, force: true });
   }
 });
+
+test('a replay opened in the page is kept and played as from the command line', async () => {
+  const userData = fs.mkdtempSync(path.join(os.tmpdir(), 'grandulo-chromium-'));
+  let { context, page, errors } = await openPage(userData, '?virtual');
+  try {
+    const title = await page.evaluate(() => {
+      Module.runPasses(30);
+      return document.getElementById('screen').toDataURL();
+    });
+    const replay = path.join(repo, 'tests/replays/stage1.rep');
+    await page.setInputFiles('#replay-file', replay);
+    await page.waitForURL(/replay=stage1\.rep/, { timeout: 20000 });
+    await page.waitForFunction(() => window.Module && Module.started === true, null, { timeout: 30000 });
+    const opened = await page.evaluate(() => ({
+      args: Module.arguments,
+      bytes: Array.from(FS.readFile('/player/replays/stage1.rep')),
+    }));
+    assert.deepEqual(opened.args, ['/player/replays/stage1.rep']);
+    assert.deepEqual(Buffer.from(opened.bytes), fs.readFileSync(replay));
+    // The playback runs: past the stage card, the picture is the stage, not the title.
+    await page.evaluate(() => Module.runPasses(400));
+    const shown = await page.evaluate(() => document.getElementById('screen').toDataURL());
+    assert.notEqual(shown, title);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+    fs.rmSync(userData, { recursive: true, force: true });
+  }
+});

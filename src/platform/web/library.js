@@ -16,6 +16,15 @@ mergeInto(LibraryManager.library, {
       KeyQ: 0x400, KeyW: 0x800, Escape: 0x1000, Space: 0x2000,
     },
     held: {},
+    // The replay viewer's keys, as the desktop's (kit.h ViewerKey*).
+    viewerBits: {
+      Enter: 1 << 0, NumpadEnter: 1 << 0, Period: 1 << 1, Minus: 1 << 2, Equal: 1 << 3,
+      Digit0: 1 << 4, BracketLeft: 1 << 5, BracketRight: 1 << 6, PageUp: 1 << 7,
+      PageDown: 1 << 8, Home: 1 << 9, End: 1 << 10, Backspace: 1 << 11, KeyI: 1 << 12,
+    },
+    viewerHeld: {},
+    click: null,
+    pointerMoved: false,
     audio: null,
     sounds: {},
     voices: {},
@@ -32,7 +41,17 @@ mergeInto(LibraryManager.library, {
       GR.virtual = /[?&]virtual(=|&|$)/.test(location.search);
       window.addEventListener('keydown', GR.keyDown, true);
       window.addEventListener('keyup', GR.keyUp, true);
-      window.addEventListener('blur', function () { GR.held = {}; GR.keys = 0; GR.focused = false; });
+      window.addEventListener('blur', function () {
+        GR.held = {}; GR.viewerHeld = {}; GR.keys = 0; GR.focused = false;
+      });
+      // Clicks and pointer moves on the picture, in its own pixels, for the replay viewer.
+      canvas.addEventListener('pointerdown', function (event) {
+        if (event.button !== 0) return;
+        var box = canvas.getBoundingClientRect();
+        GR.click = { x: Math.floor((event.clientX - box.left) * 320 / box.width),
+                     y: Math.floor((event.clientY - box.top) * 240 / box.height) };
+      });
+      canvas.addEventListener('pointermove', function () { GR.pointerMoved = true; });
       window.addEventListener('focus', function () { GR.focused = true; });
       window.addEventListener('pointerdown', GR.unlockAudio);
       window.addEventListener('resize', GR.fit);
@@ -68,6 +87,11 @@ mergeInto(LibraryManager.library, {
         if (!event.repeat) GR.fullScreen();
         return;
       }
+      var viewer = GR.viewerBits[event.code];
+      if (viewer !== undefined && !(event.altKey && event.code === 'Enter')) {
+        event.preventDefault();
+        GR.viewerHeld[event.code] = viewer;
+      }
       var bit = GR.keyBits[event.code];
       if (bit === undefined) return;
       event.preventDefault(); // arrows and space do not scroll the page
@@ -75,6 +99,7 @@ mergeInto(LibraryManager.library, {
       GR.keys |= bit;
     },
     keyUp: function (event) {
+      delete GR.viewerHeld[event.code];
       if (GR.keyBits[event.code] === undefined) return;
       delete GR.held[event.code];
       var bits = 0;
@@ -127,7 +152,7 @@ mergeInto(LibraryManager.library, {
       }
       if (GR.audio.state === 'suspended') GR.audio.resume();
       var hint = document.getElementById('sound-hint');
-      if (hint) hint.textContent = '';
+      if (hint) hint.textContent = 'sound on';
       if (GR.music && !GR.music.voice) GR.playMusic();
     },
     decode: function (sound) {
@@ -237,7 +262,8 @@ mergeInto(LibraryManager.library, {
         try { FS.mkdir('/player/replays'); } catch (e) {}
         FS.writeFile('/player/replays/' + name, new Uint8Array(data));
         GR.afterSync = function () {
-          location.search = '?replay=' + encodeURIComponent(name);
+          // A test's virtual clock stays on.
+          location.search = (GR.virtual ? '?virtual&' : '?') + 'replay=' + encodeURIComponent(name);
         };
         GR.persist();
       });
@@ -276,6 +302,21 @@ mergeInto(LibraryManager.library, {
   },
   grandulo_page_title: function (text) {
     if (typeof document !== 'undefined') document.title = UTF8ToString(text);
+  },
+  grandulo_page_viewer__deps: ['$GR'],
+  grandulo_page_viewer: function (clickX, clickY, moved) {
+    var bits = 0;
+    for (var code in GR.viewerHeld) bits |= GR.viewerHeld[code];
+    HEAP32[clickX >> 2] = GR.click ? GR.click.x : -1;
+    HEAP32[clickY >> 2] = GR.click ? GR.click.y : -1;
+    HEAP32[moved >> 2] = GR.pointerMoved ? 1 : 0;
+    GR.click = null;
+    GR.pointerMoved = false;
+    return bits;
+  },
+  grandulo_page_gamepad__deps: ['$GR'],
+  grandulo_page_gamepad: function () {
+    return GR.gamepadBits();
   },
   grandulo_page_focused__deps: ['$GR'],
   grandulo_page_focused: function () {

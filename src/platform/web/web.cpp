@@ -82,6 +82,14 @@ void TitleChanged() {
     if (pageOpen) grandulo_page_title(windowSettings.title);
 }
 
+void Viewer(ViewerInput& out) {
+    if (!pageOpen) return;
+    int moved = 0;
+    out.keys = grandulo_page_viewer(&out.clickX, &out.clickY, &moved);
+    out.pointerMoved = moved != 0;
+    out.padButtons = grandulo_page_gamepad();
+}
+
 // On the virtual clock the page never loses the focus: a test's passes stay its own.
 int HasFocus() {
     return virtualClock || !pageOpen || grandulo_page_focused() != 0 ? 1 : 0;
@@ -116,6 +124,7 @@ const Backend webBackend = {
     .hasFocus = HasFocus,
     .changeWindowScale = ChangeWindowScale,
     .windowState = WindowState,
+    .readViewer = Viewer,
 };
 
 } // namespace

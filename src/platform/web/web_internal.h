@@ -23,6 +23,11 @@ int grandulo_page_focused(void);
 void grandulo_page_scale(int scale);
 // The canvas as shown, in CSS pixels; 1 when it fills the screen.
 int grandulo_page_shown_size(int* width, int* height);
+// The replay viewer's keys (ViewerKey* bits) held now; the left click on the picture since the
+// last call (in picture pixels, -1 for none) and whether the pointer moved over it.
+uint32_t grandulo_page_viewer(int* clickX, int* clickY, int* moved);
+// The first gamepad alone, as pad bits.
+int32_t grandulo_page_gamepad(void);
 // The folder of the player's files, ending in '/', into `out`; 0 when there is none.
 int grandulo_page_player_folder(char* out, int size);
 
