@@ -194,7 +194,7 @@ test('keys play as the native game plays the same pad script, and saves survive 
   }
 });
 
-test('a replay opened in the page is kept and played as from the command line', async () => {
+test('a replay picked or dropped on the page is kept and played as from the command line', async () => {
   const userData = fs.mkdtempSync(path.join(os.tmpdir(), 'grandulo-chromium-'));
   let { context, page, errors } = await openPage(userData, '?virtual');
   try {
@@ -216,6 +216,24 @@ test('a replay opened in the page is kept and played as from the command line', 
     await page.evaluate(() => Module.runPasses(400));
     const shown = await page.evaluate(() => document.getElementById('screen').toDataURL());
     assert.notEqual(shown, title);
+    // A replay dropped on the picture is opened the same way.
+    const dropped = fs.readFileSync(path.join(repo, 'tests/replays/stage2.rep'));
+    const transfer = await page.evaluateHandle((bytes) => {
+      const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array(bytes)], 'stage2.rep'));
+      return data;
+    }, Array.from(dropped));
+    await page.dispatchEvent('#screen', 'drop', { dataTransfer: transfer });
+    await page.waitForURL(/replay=stage2\.rep/, { timeout: 20000 });
+    await page.waitForFunction(() => window.Module && Module.started === true, null, { timeout: 30000 });
+    const kept = await page.evaluate(() => ({
+      args: Module.arguments,
+      first: FS.readFile('/player/replays/stage1.rep').length,
+      second: Array.from(FS.readFile('/player/replays/stage2.rep')),
+    }));
+    assert.deepEqual(kept.args, ['/player/replays/stage2.rep']);
+    assert.equal(kept.first, fs.statSync(replay).size);
+    assert.deepEqual(Buffer.from(kept.second), dropped);
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
