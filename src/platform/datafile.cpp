@@ -47,12 +47,14 @@ int Fill(DataFile& f, int count) {
 
 // True when the unread bytes begin with CR LF.
 bool AtLineEnd(DataFile& f) {
-    return Fill(f, 2) >= 2 && f.bytes[f.start] == '\r' && f.bytes[f.start + 1] == '\n';
+    return Fill(f, 2) >= 2 && f.bytes[static_cast<std::size_t>(f.start)] == '\r' &&
+           f.bytes[static_cast<std::size_t>(f.start) + 1] == '\n';
 }
 
 DataFile* FindFile(int file) {
-    if (file < 1 || file > MaxDataFiles || files[file - 1].fd < 0) return nullptr;
-    return &files[file - 1];
+    if (file < 1 || file > MaxDataFiles || files[static_cast<std::size_t>(file - 1)].fd < 0)
+        return nullptr;
+    return &files[static_cast<std::size_t>(file - 1)];
 }
 
 } // namespace
@@ -83,7 +85,8 @@ int OpenDataFile(const char* path) {
     lastLoadMissing = false;
     if (path == nullptr) return 0;
     for (int i = 0; i < MaxDataFiles; ++i) {
-        if (files[i].fd >= 0) continue;
+        DataFile& slot = files[static_cast<std::size_t>(i)];
+        if (slot.fd >= 0) continue;
         char native[1024];
         NativePath(path, native, sizeof native);
         // A folder would read as an empty file, and a pipe or device could wait for ever.
@@ -95,9 +98,9 @@ int OpenDataFile(const char* path) {
             SetLoadError(native[0] == '\0' ? std::strerror(ENOENT) : why);
             return 0;
         }
-        files[i].fd = fd;
-        files[i].start = files[i].end = 0;
-        files[i].eof = false;
+        slot.fd = fd;
+        slot.start = slot.end = 0;
+        slot.eof = false;
         return i + 1;
     }
     return 0;
@@ -119,7 +122,7 @@ int ReadPiece(char* buffer, int size, int file, bool lenient) {
             d.start += 2;
             return true;
         }
-        if (lenient && Fill(d, 1) >= 1 && d.bytes[d.start] == '\n') {
+        if (lenient && Fill(d, 1) >= 1 && d.bytes[static_cast<std::size_t>(d.start)] == '\n') {
             d.start += 1;
             return true;
         }
@@ -131,7 +134,7 @@ int ReadPiece(char* buffer, int size, int file, bool lenient) {
             return 0;
         }
         if (Fill(*f, 1) == 0) break; // last line without a line end
-        buffer[length++] = f->bytes[f->start++];
+        buffer[length++] = f->bytes[static_cast<std::size_t>(f->start++)];
     }
     // A full piece: when the line ends exactly here, take its line end too so that no empty
     // line follows.

@@ -119,7 +119,7 @@ void MultiplyFillRow(uint32_t* row, int n, uint32_t r, uint32_t g, uint32_t b) {
 void DrawCell(int x, int y, int handle, int transparent, bool mirrored) {
     const Cell* cell = FindCell(handle);
     if (cell == nullptr || noRaster) return;
-    const Picture& picture = pictures[cell->picture];
+    const Picture& picture = pictures[static_cast<std::size_t>(cell->picture)];
     // The visible part of the cell, in cell coordinates.
     int cx0 = std::max(0, -x);
     int cy0 = std::max(0, -y);

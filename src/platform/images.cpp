@@ -45,7 +45,7 @@ int LoadPicture(const char* path) {
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(loaded);
     if (argb == nullptr) return -1;
-    Picture& picture = pictures[pictureCount];
+    Picture& picture = pictures[static_cast<std::size_t>(pictureCount)];
     picture.width = argb->w;
     picture.height = argb->h;
     picture.pixels.assign(static_cast<size_t>(argb->w) * static_cast<size_t>(argb->h), 0);
@@ -57,7 +57,9 @@ int LoadPicture(const char* path) {
             uint32_t p = row[x];
             uint32_t rgb = p & 0xffffff;
             bool skip = (p >> 24) == 0 || rgb == transparentKey;
-            picture.pixels[static_cast<size_t>(y) * argb->w + x] = rgb | (skip ? KeyBit : 0);
+            const size_t at =
+                static_cast<size_t>(y) * static_cast<size_t>(argb->w) + static_cast<size_t>(x);
+            picture.pixels[at] = rgb | (skip ? KeyBit : 0);
         }
     }
     SDL_UnlockSurface(argb);
@@ -77,8 +79,8 @@ bool NoKeyedPixel(const Picture& picture, int x, int y, int w, int h) {
 
 int AddCell(int picture, int x, int y, int w, int h) {
     if (cellCount >= MaxCells) return -1;
-    bool opaque = NoKeyedPixel(pictures[picture], x, y, w, h);
-    cells[cellCount] = Cell{picture, x, y, w, h, opaque};
+    bool opaque = NoKeyedPixel(pictures[static_cast<std::size_t>(picture)], x, y, w, h);
+    cells[static_cast<std::size_t>(cellCount)] = Cell{picture, x, y, w, h, opaque};
     return cellCount++;
 }
 
@@ -86,14 +88,15 @@ int AddCell(int picture, int x, int y, int w, int h) {
 
 const Cell* FindCell(int handle) {
     if (handle < 0 || handle >= cellCount) return nullptr;
-    return &cells[handle];
+    return &cells[static_cast<std::size_t>(handle)];
 }
 
 void ResetImages() {
     for (int i = 0; i < pictureCount; ++i) {
-        pictures[i].pixels.clear();
-        pictures[i].pixels.shrink_to_fit();
-        pictures[i].width = pictures[i].height = 0;
+        Picture& picture = pictures[static_cast<std::size_t>(i)];
+        picture.pixels.clear();
+        picture.pixels.shrink_to_fit();
+        picture.width = picture.height = 0;
     }
     pictureCount = 0;
     cellCount = 0;
@@ -112,7 +115,8 @@ int LoadImage(const char* path) {
     if (cellCount >= MaxCells) return -1;
     int picture = LoadPicture(path);
     if (picture < 0) return -1;
-    return AddCell(picture, 0, 0, pictures[picture].width, pictures[picture].height);
+    return AddCell(picture, 0, 0, pictures[static_cast<std::size_t>(picture)].width,
+                   pictures[static_cast<std::size_t>(picture)].height);
 }
 
 int LoadImageStrip(const char* path, int total, int across, int down, int cellWidth, int cellHeight,
@@ -122,7 +126,7 @@ int LoadImageStrip(const char* path, int total, int across, int down, int cellWi
     int picture = LoadPicture(path);
     if (picture < 0) return -1;
     if (across <= 0 || down <= 0 || cellWidth <= 0 || cellHeight <= 0) return 0;
-    const Picture& p = pictures[picture];
+    const Picture& p = pictures[static_cast<std::size_t>(picture)];
     for (int i = 0; i < total && i < across * down; ++i) {
         int x = (i % across) * cellWidth;
         int y = (i / across) * cellHeight;

@@ -27,8 +27,8 @@ void SetKitLogging(int) {
     // The kit keeps no log file.
 }
 
-void SetWindowedMode(int on) {
-    windowSettings.windowed = on != 0;
+void SetWindowedMode(int windowed) {
+    windowSettings.windowed = windowed != 0;
 }
 
 void SetWindowScale(double factor, double) {

@@ -247,8 +247,8 @@ namespace {
 void HaltDevice() {
     if (Player() == nullptr) return;
     for (int h = 0; h < MaxSounds; ++h) {
-        if (!sounds[h].used) continue;
-        for (Voice& v : sounds[h].voices) {
+        if (!sounds[static_cast<std::size_t>(h)].used) continue;
+        for (Voice& v : sounds[static_cast<std::size_t>(h)].voices) {
             if (v.active) Player()->halt(h, v);
             v.channel = -1;
         }
@@ -261,7 +261,7 @@ void ResyncDevice() {
     const AudioDevice* device = Player();
     if (device == nullptr) return;
     for (int h = 0; h < MaxSounds; ++h) {
-        Sound& s = sounds[h];
+        Sound& s = sounds[static_cast<std::size_t>(h)];
         const int32_t wanted = s.used ? s.file : -1;
         int32_t& held = deviceFile[static_cast<size_t>(h)];
         if (held == wanted) continue;
@@ -274,7 +274,7 @@ void ResyncDevice() {
         if (s.playRate > 0) device->repitch(h);
     }
     for (int h = 0; h < MaxSounds; ++h) {
-        Sound& s = sounds[h];
+        Sound& s = sounds[static_cast<std::size_t>(h)];
         if (!s.used || !s.music) continue;
         for (Voice& v : s.voices) {
             if (!v.active || !(v.loop || Elapsed(v) < PlayedLength(s) - v.offsetMs)) continue;

@@ -113,7 +113,8 @@ void PixelGlyph(uint32_t code, Glyph& glyph) {
         if ((row & 0x02) != 0) glyph.advance = PixelFontAdvance + 1;
     for (int y = 0; y < PixelFontRows; ++y)
         for (int x = 0; x < PixelFontAdvance; ++x)
-            glyph.mask[y * GlyphBox + x] = (art->rows[y] >> (7 - x)) & 1;
+            glyph.mask[static_cast<std::size_t>(y) * GlyphBox + static_cast<std::size_t>(x)] =
+                (art->rows[y] >> (7 - x)) & 1;
 }
 
 void RenderGlyph(uint32_t code, Glyph& glyph) {
@@ -136,20 +137,24 @@ void RenderGlyph(uint32_t code, Glyph& glyph) {
     SDL_LockSurface(surface);
     for (int y = 0; y < glyph.height; ++y) {
         const auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
-        for (int x = 0; x < glyph.width; ++x) glyph.mask[y * GlyphBox + x] = row[x] != 0 ? 1 : 0;
+        for (int x = 0; x < glyph.width; ++x)
+            glyph.mask[static_cast<std::size_t>(y) * GlyphBox + static_cast<std::size_t>(x)] =
+                row[x] != 0 ? 1 : 0;
     }
     SDL_UnlockSurface(surface);
     SDL_FreeSurface(surface);
 }
 
 const Glyph& FindGlyph(uint32_t code) {
-    if (code < 128 && asciiSlot[code] >= 0) return glyphs[asciiSlot[code]];
+    if (code < 128 && asciiSlot[code] >= 0)
+        return glyphs[static_cast<std::size_t>(asciiSlot[code])];
     if (code >= 128) {
         for (int i = 0; i < glyphCount; ++i) {
-            if (glyphs[i].code == code) return glyphs[i];
+            const Glyph& known = glyphs[static_cast<std::size_t>(i)];
+            if (known.code == code) return known;
         }
     }
-    Glyph& glyph = glyphCount < MaxGlyphs ? glyphs[glyphCount] : scratch;
+    Glyph& glyph = glyphCount < MaxGlyphs ? glyphs[static_cast<std::size_t>(glyphCount)] : scratch;
     RenderGlyph(code, glyph);
     if (&glyph != &scratch) {
         if (code < 128) asciiSlot[code] = static_cast<int16_t>(glyphCount);
@@ -174,7 +179,9 @@ uint32_t NextCode(const char*& p, const char* end) {
 
 const char* TextEnd(const char* text, int byteCount) {
     size_t length = std::strlen(text);
-    if (byteCount >= 0 && static_cast<size_t>(byteCount) < length) length = byteCount;
+    if (byteCount >= 0 && static_cast<size_t>(byteCount) < length) {
+        length = static_cast<size_t>(byteCount);
+    }
     return text + length;
 }
 
@@ -186,7 +193,10 @@ void DrawTextRun(int x, int y, const char* text, const char* end, uint32_t colou
             if (sy < 0 || sy >= ScreenHeight) continue;
             for (int gx = 0; gx < glyph.width; ++gx) {
                 int sx = x + gx;
-                if (sx < 0 || sx >= ScreenWidth || glyph.mask[gy * GlyphBox + gx] == 0) continue;
+                if (sx < 0 || sx >= ScreenWidth ||
+                    glyph.mask[static_cast<std::size_t>(gy) * GlyphBox +
+                               static_cast<std::size_t>(gx)] == 0)
+                    continue;
                 BlendPixel(&target[sy * ScreenWidth + sx], colour);
             }
         }
@@ -197,15 +207,15 @@ void DrawTextRun(int x, int y, const char* text, const char* end, uint32_t colou
 void AppendLogLine(const char* text, size_t length, int64_t expires) {
     if (logCount == LogLines) {
         for (int i = 1; i < LogLines; ++i) {
-            logLines[i - 1] = logLines[i];
-            logExpires[i - 1] = logExpires[i];
+            logLines[static_cast<std::size_t>(i - 1)] = logLines[static_cast<std::size_t>(i)];
+            logExpires[static_cast<std::size_t>(i - 1)] = logExpires[static_cast<std::size_t>(i)];
         }
         --logCount;
     }
     if (length >= LogLineBytes) length = LogLineBytes - 1;
-    std::memcpy(logLines[logCount].data(), text, length);
-    logLines[logCount][length] = '\0';
-    logExpires[logCount] = expires;
+    std::memcpy(logLines[static_cast<std::size_t>(logCount)].data(), text, length);
+    logLines[static_cast<std::size_t>(logCount)][length] = '\0';
+    logExpires[static_cast<std::size_t>(logCount)] = expires;
     ++logCount;
 }
 
@@ -254,10 +264,12 @@ void AppendLog(const char* text, int64_t expires) {
 void DropExpiredNotices() {
     int kept = 0;
     for (int i = 0; i < logCount; ++i) {
-        if (logExpires[i] != 0 && passes > logExpires[i]) continue;
+        if (logExpires[static_cast<std::size_t>(i)] != 0 &&
+            passes > logExpires[static_cast<std::size_t>(i)])
+            continue;
         if (kept != i) {
-            logLines[kept] = logLines[i];
-            logExpires[kept] = logExpires[i];
+            logLines[static_cast<std::size_t>(kept)] = logLines[static_cast<std::size_t>(i)];
+            logExpires[static_cast<std::size_t>(kept)] = logExpires[static_cast<std::size_t>(i)];
         }
         ++kept;
     }
@@ -290,7 +302,7 @@ void DrawMessageLog() {
     int lineHeight = font != nullptr ? TTF_FontLineSkip(font) : PixelFontRows + 3;
     if (lineHeight <= 0) lineHeight = textSize + 2;
     for (int i = 0; i < logCount; ++i) {
-        const char* line = logLines[i].data();
+        const char* line = logLines[static_cast<std::size_t>(i)].data();
         int y = 2 + i * lineHeight;
         int width = TextWidth(line, -1);
         FillRect(0, y, width + 4, y + lineHeight, 0x000000);

@@ -156,7 +156,7 @@ Decimal Shortest(float magnitude) {
 
 } // namespace
 
-char* WriteShortestFloat(char* out, char* end, float value) {
+char* WriteShortestFloat(char* out, const char* end, float value) {
     if (!std::isfinite(value)) return out;
     char text[64];
     size_t length = 0;

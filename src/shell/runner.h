@@ -42,7 +42,7 @@ const char* TraceProblem();
 // The shortest text that reads back as the same finite float, as std::to_chars writes it (plain
 // notation unless the exponent form is shorter), written portably: some C++ libraries have no
 // floating-point to_chars. Returns the end of what it wrote, or `out` when it does not fit.
-char* WriteShortestFloat(char* out, char* end, float value);
+char* WriteShortestFloat(char* out, const char* end, float value);
 
 // The one-line JSON summary of a headless run.
 void PrintSummary(std::FILE* out);

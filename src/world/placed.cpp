@@ -20,6 +20,7 @@ const TypeRow& TypeOf(int32_t kind) {
 // The handle of a cell of the row's picture set; -1 (draws nothing) for no set or a cell
 // outside it.
 int CellHandle(const TypeRow& row, int32_t cell) {
+    if (row.pictures == nullptr) return -1;
     const int count = PictureSetCells(row.pictures);
     if (cell < 0 || cell >= count) return -1;
     return row.pictures[cell];

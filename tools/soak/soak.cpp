@@ -201,6 +201,7 @@ void WriteFile(const fs::path& path, const std::string& text) {
                                      frames,     "--pad",      "pad.txt"};
     if (!o.raster) args.push_back("--no-raster");
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const int status = GameMain(static_cast<int>(args.size()), argv.data());

@@ -259,7 +259,7 @@ bool ScriptEscape(int64_t pass) {
 // Writes the presented picture if a --shot asks for this pass.
 void TakeShots() {
     const uint32_t* picture = nullptr;
-    for (int i = 0; i < shotCount; ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(shotCount); ++i) {
         if (shotPass[i] != passes) continue;
         if (picture == nullptr) picture = ComposePresented();
         if (!WritePng(shotPath[i].data(), picture, ScreenWidth, ScreenHeight)) {
@@ -373,11 +373,12 @@ bool UseHeadless(const HeadlessConfig& config) {
     shotCount = std::clamp(config.shotCount, 0, MaxShots);
     shotFailed = false;
     for (int i = 0; i < shotCount; ++i) {
-        shotPass[i] = config.shotPass[i];
-        CopyText(shotPath[i].data(), shotPath[i].size(), config.shotPath[i]);
+        auto& path = shotPath[static_cast<std::size_t>(i)];
+        shotPass[static_cast<std::size_t>(i)] = config.shotPass[i];
+        CopyText(path.data(), path.size(), config.shotPath[i]);
         // Like a trace file, a shot that could never be written is a mistake said at once.
-        if (!ShotWritable(shotPath[i].data())) {
-            std::fprintf(stderr, "grandulo: cannot write the shot %s\n", shotPath[i].data());
+        if (!ShotWritable(path.data())) {
+            std::fprintf(stderr, "grandulo: cannot write the shot %s\n", path.data());
             return false;
         }
     }

@@ -188,7 +188,8 @@ void SaveScreenshot() {
     std::vector<uint32_t> scaled(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            scaled[static_cast<size_t>(y * w + x)] = picture[(y / scale) * ScreenWidth + x / scale];
+            scaled[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+                picture[(y / scale) * ScreenWidth + x / scale];
     char text[1300];
     if (WritePng(path, scaled.data(), ScreenWidth * scale, ScreenHeight * scale)) {
         std::snprintf(text, sizeof text, "screenshot saved: %s", path);
