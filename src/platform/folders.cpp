@@ -100,17 +100,17 @@ bool IsGamePath(const char* path) {
 
 using namespace kit;
 
-GameFolders LocateGameFolders() {
-    GameFolders found{};
+namespace {
+
+// The game's own files: the working directory first when it holds a game (a folder being
+// played from, and the headless runner's contract), then the program's own folder, then the
+// installed data. An installed program finds its data the same way up from its folder
+// whatever the prefix it was installed under.
+void FindGameData(GameFolders& found) {
     char program[FolderSize] = "";
     bool haveProgram = ProgramFolder(program, sizeof program);
     char cwd[FolderSize] = "";
     if (getcwd(cwd, sizeof cwd) == nullptr) cwd[0] = '\0';
-
-    // The working directory first when it holds a game (a folder being played from, and the
-    // headless runner's contract), then the program's own folder, then the installed data.
-    // An installed program finds its data the same way up from its folder whatever the
-    // prefix it was installed under.
     char installed[FolderSize * 2] = "";
     if (haveProgram) {
         Join(program, GRANDULO_DATA_FROM_BIN, installed, sizeof installed);
@@ -134,7 +134,34 @@ GameFolders LocateGameFolders() {
         data = haveProgram ? program : cwd;
     }
     CopyText(found.data, sizeof found.data, data);
+}
 
+// The per-user folder SDL gives, its save folder made; never the program's own folder
+// instead: without one the player's files go nowhere (the entry says so once).
+void FindPlayerFolder(GameFolders& found) {
+    char* pref = SDL_GetPrefPath("", "grandulo");
+    if (pref == nullptr) {
+        const char* why = SDL_GetError();
+        CopyText(found.playerProblem, sizeof found.playerProblem,
+                 why != nullptr && why[0] != '\0' ? why : "no home folder");
+        found.player[0] = '\0';
+        return;
+    }
+    CopyText(found.player, sizeof found.player, pref);
+    SDL_free(pref);
+    // The save folder the game writes into must exist for the player's files to be kept.
+    char save[FolderSize + 8];
+    Join(found.player, "save", save, sizeof save);
+    if (mkdir(save, 0755) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "grandulo: cannot create %s: %s\n", save, std::strerror(errno));
+    }
+}
+
+} // namespace
+
+GameFolders LocateGameFolders() {
+    GameFolders found{};
+    FindGameData(found);
     // A copy with a save folder beside its data keeps everything to itself (portable); an
     // installed game, or one without that folder, keeps the player's files per user.
     char save[FolderSize + 8];
@@ -144,23 +171,7 @@ GameFolders LocateGameFolders() {
         found.portable = true;
         return found;
     }
-    char* pref = SDL_GetPrefPath("", "grandulo");
-    if (pref == nullptr) {
-        // Never the program's own folder instead: the player's files go nowhere (the entry
-        // says so once).
-        const char* why = SDL_GetError();
-        CopyText(found.playerProblem, sizeof found.playerProblem,
-                 why != nullptr && why[0] != '\0' ? why : "no home folder");
-        found.player[0] = '\0';
-        return found;
-    }
-    CopyText(found.player, sizeof found.player, pref);
-    SDL_free(pref);
-    // The save folder the game writes into must exist for the player's files to be kept.
-    Join(found.player, "save", save, sizeof save);
-    if (mkdir(save, 0755) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "grandulo: cannot create %s: %s\n", save, std::strerror(errno));
-    }
+    FindPlayerFolder(found);
     return found;
 }
 

@@ -143,13 +143,10 @@ void ResolveHits(Body& hero, GameState& g) {
     }
 }
 
-int TouchTest(Body& obj, Body& other, const TypeRow& otherType, const TypeRow& objType, int mode) {
-    const HitBox o = BoxOf(other, otherType);
-    HitBox b = BoxOf(obj, objType);
-    if (obj.state == HeroCrouching) b.top += 8; // his box is lower
-    if (!(o.left < b.right && b.left < o.right && o.top < b.bottom && b.top < o.bottom)) return 0;
+namespace {
 
-    // What the contact does to the other body.
+// What the contact does to the other body: a shot is spent on a living body, an item is taken.
+void TouchOther(Body& obj, Body& other, const TypeRow& otherType, const TypeRow& objType) {
     if (otherType.hitClass == HitClass::Fragile) {
         if (objType.hitClass == HitClass::Living) {
             other.life = 0;
@@ -160,6 +157,50 @@ int TouchTest(Body& obj, Body& other, const TypeRow& otherType, const TypeRow& o
         other.inUse = 0;
         CollectItem(otherType.dropKind, obj);
     }
+}
+
+// A guarding body: a raised guard stops a sword from the front; anything else defeats it.
+void TouchGuarding(Body& obj, const Body& other, const TypeRow& otherType, const TypeRow& objType) {
+    if (obj.blink > 0 && otherType.hitClass != HitClass::Fragile) return;
+    if (obj.guard == 1 && obj.dir != other.facing && otherType.hitClass == HitClass::Sword) {
+        PlaySound(SndMetal27a);
+        obj.blink = HitProtection;
+        return;
+    }
+    obj.life = 0;
+    DefeatEnemy(objType, obj);
+}
+
+// A living body hit by the hero's attack. Protection after a hit stops swords, never shots.
+void AttackLiving(Body& obj, const TypeRow& otherType, const TypeRow& objType) {
+    if (obj.blink > 0 && otherType.hitClass != HitClass::Fragile) return;
+    if (otherType.hitClass != HitClass::Fragile) PlaySound(SndHitS06);
+    obj.blink = HitProtection;
+    obj.life -= otherType.damage;
+    DefeatEnemy(objType, obj);
+}
+
+// The hero touched by something that harms: 1 when he was hurt.
+int HurtHero(Body& obj, const Body& other, const TypeRow& otherType) {
+    if (otherType.damage < 1 || obj.safeTimer > 0 || other.noHarm > 0) return 0;
+    obj.facing = obj.x < other.x ? DirRight : DirLeft; // turns toward what hit him
+    PlaySound(SndHitP00a);
+    obj.life -= otherType.damage;
+    obj.hurtTimer = HurtFrames;
+    obj.safeTimer = SafeFrames;
+    obj.attackTimer = 0;
+    return 1;
+}
+
+} // namespace
+
+int TouchTest(Body& obj, Body& other, const TypeRow& otherType, const TypeRow& objType, int mode) {
+    const HitBox o = BoxOf(other, otherType);
+    HitBox b = BoxOf(obj, objType);
+    if (obj.state == HeroCrouching) b.top += 8; // his box is lower
+    if (!(o.left < b.right && b.left < o.right && o.top < b.bottom && b.top < o.bottom)) return 0;
+
+    TouchOther(obj, other, otherType, objType);
 
     // What an earlier contact of the frame has brought down is hurt no more: one defeat, one
     // score, one drop and one explosion, however many attacks arrive together (a shot that
@@ -172,35 +213,13 @@ int TouchTest(Body& obj, Body& other, const TypeRow& otherType, const TypeRow& o
         obj.life = 0;
         DefeatEnemy(objType, obj);
         return 0;
-    case HitClass::Guarding:
-        if (obj.blink > 0 && otherType.hitClass != HitClass::Fragile) return 0;
-        // A raised guard stops a sword from the front.
-        if (obj.guard == 1 && obj.dir != other.facing && otherType.hitClass == HitClass::Sword) {
-            PlaySound(SndMetal27a);
-            obj.blink = HitProtection;
-            return 0;
-        }
-        obj.life = 0;
-        DefeatEnemy(objType, obj);
-        return 0;
+    case HitClass::Guarding: TouchGuarding(obj, other, otherType, objType); return 0;
     case HitClass::Living:
         if (mode == TouchAttack) {
-            // Protection after a hit stops swords, never shots.
-            if (obj.blink > 0 && otherType.hitClass != HitClass::Fragile) return 0;
-            if (otherType.hitClass != HitClass::Fragile) PlaySound(SndHitS06);
-            obj.blink = HitProtection;
-            obj.life -= otherType.damage;
-            DefeatEnemy(objType, obj);
+            AttackLiving(obj, otherType, objType);
             return 0;
         }
-        if (otherType.damage < 1 || obj.safeTimer > 0 || other.noHarm > 0) return 0;
-        obj.facing = obj.x < other.x ? DirRight : DirLeft; // turns toward what hit him
-        PlaySound(SndHitP00a);
-        obj.life -= otherType.damage;
-        obj.hurtTimer = HurtFrames;
-        obj.safeTimer = SafeFrames;
-        obj.attackTimer = 0;
-        return 1;
+        return HurtHero(obj, other, otherType);
     default: return 0;
     }
 }

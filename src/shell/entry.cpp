@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "effects/explosions.h"
 #include "enemies/types.h"
@@ -251,8 +252,10 @@ void RunMainLoop() {
     }
 }
 
-int GameMain(int argc, char** argv) {
-    RunnerOptions options;
+namespace {
+
+// The command line, the headless kit and the trace: an exit status when the run ends here.
+std::optional<int> TakeCommandLine(int argc, char** argv, RunnerOptions& options) {
     switch (ParseCommandLine(argc, argv, options)) {
     case CommandLine::Done: return 0;
     case CommandLine::BadFlag: return UsageExitStatus;
@@ -265,7 +268,16 @@ int GameMain(int argc, char** argv) {
                      TraceProblem());
         return UsageExitStatus;
     }
+    return std::nullopt;
+}
 
+struct StartedKit {
+    bool started;
+    bool replayPathFits;
+};
+
+// The folders, the display and the kit, in the order the kit takes them.
+StartedKit StartTheKit(const RunnerOptions& options) {
     SetWindowTitle("Grandulo");
     SetKitLogging(0);
     const GameFolders folders = LocateGameFolders();
@@ -276,11 +288,17 @@ int GameMain(int argc, char** argv) {
     SetFullScreenResolutionRule(1);
     if (StartKit() == -1) {
         CloseTrace();
-        return -1;
+        return {false, replayPathFits};
     }
     SetTransparentColor(255, 0, 255);
     ApplyPlayerOptions();
     if (playerFolderNote[0] != '\0') ShowNotice(playerFolderNote);
+    return {true, replayPathFits};
+}
+
+// The replay to play, the pictures, keys, save and tables: an exit status when one of them
+// cannot be had.
+std::optional<int> LoadTheGame(const RunnerOptions& options, bool replayPathFits) {
     // A replay that cannot be played is refused at once, before anything else is loaded.
     if (!replayPathFits) {
         return EndAfterFailure("grandulo: cannot play the replay: its path is too long",
@@ -307,9 +325,12 @@ int GameMain(int argc, char** argv) {
     LoadResidentMusic();
     endingPic = LoadImage("media\\owari.png");
     SetDrawTarget(BackBuffer);
+    return std::nullopt;
+}
 
-    RunMainLoop();
-    // Escape, the window closed and QUIT lose nothing: a risen high score and the window.
+// After the loop: Escape, the window closed and QUIT lose nothing (a risen high score and the
+// window); the trace, the summary, the kit. The exit status.
+int EndTheRun(const RunnerOptions& options) {
     SaveRisenHighScore();
     RememberWindow();
 
@@ -322,4 +343,18 @@ int GameMain(int argc, char** argv) {
     if (options.headless) PrintSummary(stdout);
     EndKit();
     return (options.headless && HeadlessShotsFailed()) || traceLost ? UsageExitStatus : 0;
+}
+
+} // namespace
+
+int GameMain(int argc, char** argv) {
+    RunnerOptions options;
+    if (const std::optional<int> status = TakeCommandLine(argc, argv, options)) return *status;
+    const StartedKit kit = StartTheKit(options);
+    if (!kit.started) return -1;
+    if (const std::optional<int> status = LoadTheGame(options, kit.replayPathFits)) {
+        return *status;
+    }
+    RunMainLoop();
+    return EndTheRun(options);
 }

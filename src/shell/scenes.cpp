@@ -100,16 +100,67 @@ void StartPlay(int32_t startStage) {
     if (game.stage == LastStage) LoadMusicSlot(3, "music\\tw039.mp3");
 }
 
-void UpdateTitle() {
-    if (game.replayPlayback == 1) {
-        game.menuPhase = 0;
-        if (ReadReplay()) {
-            StartPlay(game.mode);
-            Scene = SceneId::StageIntro;
-            return;
-        }
-        game.replayPlayback = 0;
+namespace {
+
+enum class TitleChoice { GameStart, Practice, BossRush, KeyConfig };
+
+// The design's rows as far as progress offers them.
+TitleChoice TitleRow(int row) {
+    using enum TitleChoice;
+    if (game.progress >= ProgressFinished) {
+        constexpr TitleChoice rows[] = {GameStart, Practice, BossRush, KeyConfig};
+        return rows[(row - 1) & 3];
     }
+    if (game.progress >= FirstStage) return row == 1 ? GameStart : row == 2 ? Practice : KeyConfig;
+    return row == 1 ? GameStart : KeyConfig;
+}
+
+void TakeTitleChoice(TitleChoice choice) {
+    switch (choice) {
+    case TitleChoice::GameStart:
+        game.mode = ModeNormal;
+        game.replayPlayback = 0;
+        ReadKeyConfig();
+        game.menuPhase = 0;
+        StartPlay(FirstStage);
+        Scene = SceneId::StageIntro;
+        break;
+    case TitleChoice::Practice:
+        game.replayPlayback = 0;
+        game.menuPhase = 0;
+        Scene = SceneId::PracticeSelect;
+        break;
+    case TitleChoice::BossRush:
+        game.mode = ModeBossRush;
+        game.replayPlayback = 0;
+        game.menuPhase = 0;
+        StartPlay(FirstStage);
+        Scene = SceneId::StageIntro;
+        break;
+    case TitleChoice::KeyConfig:
+        game.menuPhase = 0;
+        Scene = SceneId::KeyConfig;
+        break;
+    }
+}
+
+// A replay named on the command line plays at once; true when it does.
+bool StartNamedReplay() {
+    if (game.replayPlayback != 1) return false;
+    game.menuPhase = 0;
+    if (ReadReplay()) {
+        StartPlay(game.mode);
+        Scene = SceneId::StageIntro;
+        return true;
+    }
+    game.replayPlayback = 0;
+    return false;
+}
+
+} // namespace
+
+void UpdateTitle() {
+    if (StartNamedReplay()) return;
 
     MapInput();
     if (optionsOpen) {
@@ -131,43 +182,7 @@ void UpdateTitle() {
         Scene = SceneId::Quit;
         return;
     }
-
-    enum { GameStart, Practice, BossRush, KeyConfig } choice;
-    if (game.progress >= ProgressFinished) {
-        constexpr decltype(choice) rows[] = {GameStart, Practice, BossRush, KeyConfig};
-        choice = rows[(row - 1) & 3];
-    } else if (game.progress >= FirstStage) {
-        choice = row == 1 ? GameStart : row == 2 ? Practice : KeyConfig;
-    } else {
-        choice = row == 1 ? GameStart : KeyConfig;
-    }
-
-    switch (choice) {
-    case GameStart:
-        game.mode = ModeNormal;
-        game.replayPlayback = 0;
-        ReadKeyConfig();
-        game.menuPhase = 0;
-        StartPlay(FirstStage);
-        Scene = SceneId::StageIntro;
-        break;
-    case Practice:
-        game.replayPlayback = 0;
-        game.menuPhase = 0;
-        Scene = SceneId::PracticeSelect;
-        break;
-    case BossRush:
-        game.mode = ModeBossRush;
-        game.replayPlayback = 0;
-        game.menuPhase = 0;
-        StartPlay(FirstStage);
-        Scene = SceneId::StageIntro;
-        break;
-    case KeyConfig:
-        game.menuPhase = 0;
-        Scene = SceneId::KeyConfig;
-        break;
-    }
+    TakeTitleChoice(TitleRow(row));
 }
 
 void UpdatePracticeSelect() {

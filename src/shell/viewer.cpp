@@ -157,11 +157,16 @@ Shown StepPlayFrame(int32_t pad) {
 
 // Words of the pad script and presses of the viewer's keys and buttons; a seek or a step shows
 // its picture at once.
-Shown TakeActions(const ViewerInput& in, int32_t pad, bool& rewinding) {
+// What the pass shows, the last action that draws winning (an end stays the end).
+struct Outcome {
     Shown shown = Shown::Held;
-    auto act = [&](Shown s) {
+    void Act(Shown s) {
         if (s != Shown::Held && shown != Shown::Ended) shown = s;
-    };
+    }
+};
+
+// The viewer words of the pad script for this pass, in order.
+void TakeWords(const ViewerInput& in, int32_t pad, Outcome& out) {
     for (int i = 0; i < in.wordCount; ++i) {
         const ViewerWord& w = in.words[i];
         ShowBar();
@@ -172,60 +177,79 @@ Shown TakeActions(const ViewerInput& in, int32_t pad, bool& rewinding) {
             break;
         case ViewerWordKind::Seek:
             SeekFrame(static_cast<int32_t>(std::min<int64_t>(w.value, INT32_MAX)));
-            act(Shown::Drawn);
+            out.Act(Shown::Drawn);
             break;
         case ViewerWordKind::Back: viewer.backTo = PlayPassesBack(w.value); break;
         case ViewerWordKind::Step:
             viewer.paused = true;
-            act(StepPlayFrame(pad));
+            out.Act(StepPlayFrame(pad));
             break;
         case ViewerWordKind::Hold: viewer.paused = true; break;
         case ViewerWordKind::Go: viewer.paused = false; break;
         }
     }
+}
 
-    // The configured keys stay the game's (a Pause button stays Pause).
+// The viewer's keys and pad buttons newly down this pass.
+struct Presses {
+    uint32_t pressed;
+    int32_t tapped;
+};
+
+// The configured keys stay the game's (a Pause button stays Pause).
+Presses ReadPresses(const ViewerInput& in, bool& rewinding) {
     const int32_t configured = input.keyUp | input.keyDown | input.keyLeft | input.keyRight |
                                input.keyAttack | input.keyJump | input.keyShoot | input.keyPause;
     const int32_t buttons = in.padButtons & ~configured;
     const uint32_t keys = in.keys;
-    const uint32_t pressed = keys & ~viewer.lastKeys;
-    const int32_t tapped = buttons & ~viewer.lastButtons;
+    const Presses p{keys & ~viewer.lastKeys, buttons & ~viewer.lastButtons};
     viewer.lastKeys = keys;
     viewer.lastButtons = buttons;
     rewinding = (keys & ViewerKeyRewind) != 0 || (buttons & PadLt) != 0;
-    if (pressed != 0 || tapped != 0 || rewinding || in.pointerMoved) ShowBar();
+    if (p.pressed != 0 || p.tapped != 0 || rewinding || in.pointerMoved) ShowBar();
+    return p;
+}
 
-    if ((pressed & ViewerKeyPause) != 0 || (tapped & PadBack) != 0) viewer.paused = !viewer.paused;
-    const bool stepPad = (tapped & PadRt) != 0 && viewer.paused;
-    if ((pressed & ViewerKeyStep) != 0 || stepPad) {
-        viewer.paused = true;
-        act(StepPlayFrame(pad));
+// Pause, step, speed and the input display.
+void TakePlayKeys(Presses p, int32_t pad, Outcome& out) {
+    if ((p.pressed & ViewerKeyPause) != 0 || (p.tapped & PadBack) != 0) {
+        viewer.paused = !viewer.paused;
     }
-    if ((pressed & ViewerKeySlower) != 0 || (tapped & PadL3) != 0) ChangeSpeed(-1);
-    if ((pressed & ViewerKeyFaster) != 0 || ((tapped & PadRt) != 0 && !stepPad)) ChangeSpeed(1);
-    if ((pressed & ViewerKeyNormal) != 0 || (tapped & PadR3) != 0) {
+    const bool stepPad = (p.tapped & PadRt) != 0 && viewer.paused;
+    if ((p.pressed & ViewerKeyStep) != 0 || stepPad) {
+        viewer.paused = true;
+        out.Act(StepPlayFrame(pad));
+    }
+    if ((p.pressed & ViewerKeySlower) != 0 || (p.tapped & PadL3) != 0) ChangeSpeed(-1);
+    if ((p.pressed & ViewerKeyFaster) != 0 || ((p.tapped & PadRt) != 0 && !stepPad)) {
+        ChangeSpeed(1);
+    }
+    if ((p.pressed & ViewerKeyNormal) != 0 || (p.tapped & PadR3) != 0) {
         viewer.quarters = NormalQuarters;
         viewer.carry = 0;
     }
-    if ((pressed & ViewerKeyInputs) != 0 || (tapped & PadGuide) != 0)
+    if ((p.pressed & ViewerKeyInputs) != 0 || (p.tapped & PadGuide) != 0)
         viewer.inputsShown = !viewer.inputsShown;
+}
+
+// Seeks by keys, buttons and a click on the bar.
+void TakeSeeks(const ViewerInput& in, Presses p, Outcome& out) {
     auto seek = [&](int32_t frame) {
         SeekFrame(frame);
-        act(Shown::Drawn);
+        out.Act(Shown::Drawn);
     };
-    if ((pressed & ViewerKeySeekBack) != 0 || (tapped & PadLb) != 0)
+    if ((p.pressed & ViewerKeySeekBack) != 0 || (p.tapped & PadLb) != 0)
         seek(ShownFrame() - SeekFrames);
-    if ((pressed & ViewerKeySeekForward) != 0 || (tapped & PadRb) != 0)
+    if ((p.pressed & ViewerKeySeekForward) != 0 || (p.tapped & PadRb) != 0)
         seek(ShownFrame() + SeekFrames);
-    if ((pressed & (ViewerKeyPreviousArea | ViewerKeyNextArea)) != 0) {
-        SeekArea((pressed & ViewerKeyNextArea) != 0);
-        act(Shown::Drawn);
+    if ((p.pressed & (ViewerKeyPreviousArea | ViewerKeyNextArea)) != 0) {
+        SeekArea((p.pressed & ViewerKeyNextArea) != 0);
+        out.Act(Shown::Drawn);
     }
-    if ((pressed & ViewerKeyStart) != 0) seek(0);
-    if ((pressed & ViewerKeyEnd) != 0) {
+    if ((p.pressed & ViewerKeyStart) != 0) seek(0);
+    if ((p.pressed & ViewerKeyEnd) != 0) {
         SeekEnd();
-        act(Shown::Drawn);
+        out.Act(Shown::Drawn);
     }
     if (in.clickX >= 0 && in.clickY >= PanelTop && in.clickY <= PanelBottom) {
         ShowBar();
@@ -233,7 +257,15 @@ Shown TakeActions(const ViewerInput& in, int32_t pad, bool& rewinding) {
         seek(static_cast<int32_t>(static_cast<int64_t>(x - BarLeft) * TotalFrames() /
                                   (BarRight - BarLeft + 1)));
     }
-    return shown;
+}
+
+Shown TakeActions(const ViewerInput& in, int32_t pad, bool& rewinding) {
+    Outcome out;
+    TakeWords(in, pad, out);
+    const Presses p = ReadPresses(in, rewinding);
+    TakePlayKeys(p, pad, out);
+    TakeSeeks(in, p, out);
+    return out.shown;
 }
 
 // Plays this shown pass's share of passes, forward or back.

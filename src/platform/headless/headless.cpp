@@ -159,17 +159,15 @@ bool ParseViewerWord(const std::string& line, ViewerWord* word, bool* isWord) {
     return false;
 }
 
-bool LoadPadScript(const char* path) {
-    padRuns.clear();
-    padWords.clear();
-    // A folder would read as empty, and a pipe or /dev/zero would never end.
+// The whole script as text; false (said on standard error) when it cannot be read. A folder
+// would read as empty, and a pipe or /dev/zero would never end.
+bool ReadScriptText(const char* path, std::string& text) {
     const char* why = "";
     std::FILE* file = OpenReadStream(path, &why);
     if (file == nullptr) {
         std::fprintf(stderr, "grandulo: cannot read the pad script %s: %s\n", path, why);
         return false;
     }
-    std::string text;
     char chunk[4096];
     for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
     const bool readError = std::ferror(file) != 0;
@@ -178,60 +176,86 @@ bool LoadPadScript(const char* path) {
         std::fprintf(stderr, "grandulo: cannot read the pad script %s: read error\n", path);
         return false;
     }
-    std::istringstream in(text);
-    std::string line;
+    return true;
+}
+
+// Where the script's lines have come to: the pass the next line starts on, and whether the
+// run's passes are all covered (later lines are checked, not kept).
+struct ScriptPlace {
+    const char* path;
+    int64_t number; // the line
     int64_t next = 1;
     bool full = false;
-    for (int64_t number = 1; std::getline(in, line); ++number) {
+};
+
+bool TakeViewerWord(const ViewerWord& word, const ScriptPlace& at) {
+    const size_t sameSoFar = static_cast<size_t>(std::count_if(
+        padWords.begin(), padWords.end(), [&](const PadWord& w) { return w.pass == at.next; }));
+    if (sameSoFar >= MaxViewerWords) {
+        std::fprintf(stderr, "grandulo: %s line %lld: more than %d viewer words on one pass\n",
+                     at.path, static_cast<long long>(at.number), MaxViewerWords);
+        padRuns.clear();
+        padWords.clear();
+        return false;
+    }
+    if (!at.full) padWords.push_back({at.next, word});
+    return true;
+}
+
+bool TakePadRun(const std::string& line, ScriptPlace& at) {
+    PadRun run{};
+    if (!ParsePadLine(line, &run)) {
+        std::fprintf(
+            stderr,
+            "grandulo: %s line %lld: expected a hex number, esc or blur, optionally *COUNT\n",
+            at.path, static_cast<long long>(at.number));
+        padRuns.clear();
+        return false;
+    }
+    // Passes past the run's last one are never played: such lines are checked, not kept, so
+    // the list stays within the run's length and the pass count cannot overflow.
+    if (at.full) return true;
+    run.firstPass = at.next;
+    padRuns.push_back(run);
+    if (run.count > passLimit - at.next) {
+        at.full = true;
+    } else {
+        at.next += run.count;
+    }
+    return true;
+}
+
+// One line, its comment gone and trimmed: a viewer word or a pad run. False when broken.
+bool TakeScriptLine(const std::string& line, ScriptPlace& at) {
+    ViewerWord word{};
+    bool isWord = false;
+    if (ParseViewerWord(line, &word, &isWord)) return TakeViewerWord(word, at);
+    if (isWord) {
+        std::fprintf(stderr,
+                     "grandulo: %s line %lld: a viewer word takes: speed 0.25|0.5|1|2|4|8|max, "
+                     "seek FRAME, back FRAMES, step, hold or go\n",
+                     at.path, static_cast<long long>(at.number));
+        padRuns.clear();
+        padWords.clear();
+        return false;
+    }
+    return TakePadRun(line, at);
+}
+
+bool LoadPadScript(const char* path) {
+    padRuns.clear();
+    padWords.clear();
+    std::string text;
+    if (!ReadScriptText(path, text)) return false;
+    std::istringstream in(text);
+    std::string line;
+    ScriptPlace at{path, 1};
+    for (; std::getline(in, line); ++at.number) {
         size_t hash = line.find('#');
         if (hash != std::string::npos) line.resize(hash);
         line = Trim(line);
         if (line.empty()) continue;
-        ViewerWord word{};
-        bool isWord = false;
-        if (ParseViewerWord(line, &word, &isWord)) {
-            const size_t sameSoFar = static_cast<size_t>(
-                std::count_if(padWords.begin(), padWords.end(),
-                              [&](const PadWord& w) { return w.pass == next; }));
-            if (sameSoFar >= MaxViewerWords) {
-                std::fprintf(stderr,
-                             "grandulo: %s line %lld: more than %d viewer words on one pass\n",
-                             path, static_cast<long long>(number), MaxViewerWords);
-                padRuns.clear();
-                padWords.clear();
-                return false;
-            }
-            if (!full) padWords.push_back({next, word});
-            continue;
-        }
-        if (isWord) {
-            std::fprintf(stderr,
-                         "grandulo: %s line %lld: a viewer word takes: speed 0.25|0.5|1|2|4|8|max, "
-                         "seek FRAME, back FRAMES, step, hold or go\n",
-                         path, static_cast<long long>(number));
-            padRuns.clear();
-            padWords.clear();
-            return false;
-        }
-        PadRun run{};
-        if (!ParsePadLine(line, &run)) {
-            std::fprintf(
-                stderr,
-                "grandulo: %s line %lld: expected a hex number, esc or blur, optionally *COUNT\n",
-                path, static_cast<long long>(number));
-            padRuns.clear();
-            return false;
-        }
-        // Passes past the run's last one are never played: such lines are checked, not kept,
-        // so the list stays within the run's length and the pass count cannot overflow.
-        if (full) continue;
-        run.firstPass = next;
-        padRuns.push_back(run);
-        if (run.count > passLimit - next) {
-            full = true;
-        } else {
-            next += run.count;
-        }
+        if (!TakeScriptLine(line, at)) return false;
     }
     return true;
 }
