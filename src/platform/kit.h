@@ -1,8 +1,9 @@
 // The game kit: every platform service the game uses. Game logic includes only this header.
 // The framebuffer, pictures, text, sounds, data files and generator are shared; the window,
-// clock, pad and sound device come from one of two backends: headless (src/platform/headless,
-// the default, all that tests and tools link) or SDL (src/platform/sdl, which the game picks
-// at start-up unless it runs --headless). All coordinates are pixels of the 320 x 240 screen.
+// clock, pad and sound device come from a backend: headless (src/platform/headless, the
+// default, all that tests and tools link), SDL (src/platform/sdl, which the game picks at
+// start-up unless it runs --headless) or, in the emscripten build, a web page's
+// (src/platform/web). All coordinates are pixels of the 320 x 240 screen.
 #pragma once
 
 #include <cstddef>
@@ -246,7 +247,8 @@ int Random(int max);
 
 // ---- Backends (pick one before StartKit) ----
 // The window, real clock, keyboard, joypads and sound device over SDL2; only in programs that
-// link the SDL backend (the game).
+// link the SDL backend (the game). In the web build the same call picks the page's canvas,
+// clock, keyboard, gamepads and Web Audio instead.
 void UseSdlKit();
 // Says on standard error how frames are shown and how long the first one took (--verbose).
 void SetKitVerbose(int on);
