@@ -1,4 +1,5 @@
 // The page in Debian's chromium, served from 127.0.0.1: the title shows within its first 3 MB,
+// the first key starts the sound and the stage's music (fetched then, looping),
 // keys start a game and move the hero, the canvas equals the native headless picture of the
 // same key presses pass for pass (on the virtual clock of ?virtual), a saved replay is offered
 // as a download byte for byte as the native game writes it, and the player's files survive a
@@ -95,7 +96,7 @@ async function differingPixels(page, shot) {
   }, `/extra/${shot}`);
 }
 
-test('the title shows after at most 3 MB, and a key leaves it', async () => {
+test('the title shows after at most 3 MB, a key leaves it and starts the sound', async () => {
   const userData = fs.mkdtempSync(path.join(os.tmpdir(), 'grandulo-chromium-'));
   const { context, page, errors } = await openPage(userData);
   try {
@@ -104,12 +105,27 @@ test('the title shows after at most 3 MB, and a key leaves it', async () => {
     assert.ok(bytes <= 3 * 1024 * 1024, `${bytes} bytes before the title`);
     assert.ok(!server.sent.files.some((f) => f.startsWith('/music/')), 'music came before the title');
     const title = await page.evaluate(() => document.getElementById('screen').toDataURL());
+    assert.equal(await page.evaluate(() => GR.audio), null, 'sound before any key');
     // The live clock runs the passes; Z starts a game, so the picture leaves the title.
     await page.keyboard.down('z');
     await page.waitForTimeout(200);
     await page.keyboard.up('z');
     await page.waitForFunction((before) =>
       document.getElementById('screen').toDataURL() !== before, title, { timeout: 10000 });
+    // The key started Web Audio, and the stage's music was fetched, decoded and is playing.
+    await page.waitForFunction(() => GR.music && GR.music.voice && GR.voices[GR.music.voice],
+      null, { timeout: 20000 });
+    const sound = await page.evaluate(() => ({
+      state: GR.audio.state,
+      music: GR.sounds[GR.music.handle].path,
+      loops: GR.voices[GR.music.voice].node.loop,
+      hint: document.getElementById('sound-hint').textContent,
+    }));
+    assert.equal(sound.state, 'running');
+    assert.match(sound.music, /\/music\/\w+\.mp3$/);
+    assert.equal(sound.loops, true);
+    assert.equal(sound.hint, 'sound on');
+    assert.ok(server.sent.files.includes('/music/' + sound.music.split('/').pop()));
     assert.deepEqual(errors, []);
   } finally {
     await context.close();

@@ -75,6 +75,6 @@ export async function launch(chromium, userDataDir) {
     headless: true,
     viewport: { width: 960, height: 760 },
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+           '--disable-component-update', '--disable-sync'],
   });
 }
