@@ -1,6 +1,6 @@
 // The pictures of the HUD and the menus, held to tests/replays/pictures.txt: the hash of the
 // 320 x 240 picture at chosen passes of every committed replay and of the pad scripts of
-// tests/replays/pictures/ (title, practice select, key configuration, pause, stage result,
+// tests/replays/pictures/ (title, options, practice select, key configuration, pause, stage result,
 // game over, continue, save replay), so a pixel moved anywhere fails and names the pass.
 //
 // `make pictures` writes the file again (GRANDULO_WRITE_PICTURES=1 in this test's
