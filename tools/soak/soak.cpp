@@ -96,7 +96,14 @@ void WriteWatchReport(const char* verdict) {
     std::fclose(f);
 }
 
+// The scene the last observed pass ended in.
+SceneId observedScene = SceneId::Title;
+
 void ObservePass() {
+    // QUIT on the title would end the run early: a soak plays its whole length, so the choice
+    // is taken back and the title shown again.
+    if (Scene == SceneId::Quit && observedScene == SceneId::Title) Scene = SceneId::Title;
+    observedScene = Scene;
     const auto scene = static_cast<int32_t>(Scene);
     if (scene >= 0 && scene < 32) watch.scenes |= 1u << scene;
     if (Scene == SceneId::Play && game.mode >= 0 && game.mode < 32) {
