@@ -6,7 +6,7 @@
 BUILD_PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev \
                   libsdl2-ttf-dev libfontconfig-dev libpng-dev libmp3lame-dev
 TEST_PACKAGES := libgtest-dev clang-format fonts-vlgothic desktop-file-utils appstream python3 \
-                 clang-14 libclang-rt-14-dev
+                 clang-14 libclang-rt-14-dev clang-tidy-14
 BENCH_PACKAGES := libbenchmark-dev
 PACKAGE_PACKAGES := dpkg-dev file lintian
 # make web (the desktop build needs none of it): the compiler, the page's PNG codec, and the
@@ -37,7 +37,7 @@ CONFIGURE := cmake --log-level=WARNING -S .
 
 .PHONY: web web-node web-deps deps-npm web-serve web-check
 .PHONY: all deps deps-build deps-test deps-bench deps-package deps-shots theatre-shots play \
-        build asan test format \
+        build asan test format static-analysis \
         format-check bench gallery maps architecture install uninstall package clean fuzz \
         fuzz-build fuzz-check soak soak-check replays pictures
 
@@ -82,15 +82,22 @@ play: build
 
 # Everything, tests and tools, with AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps-test
-	$(CONFIGURE) -B build/asan -DCMAKE_BUILD_TYPE=Debug -DGRANDULO_SANITIZE=ON -DGRANDULO_TESTS=ON
+	$(CONFIGURE) -B build/asan -DCMAKE_BUILD_TYPE=Debug -DGRANDULO_SANITIZE=ON -DGRANDULO_TESTS=ON \
+	  -DGRANDULO_STRICT=ON
 	cmake --build build/asan -j $(JOBS) -- $(QUIET)
 
 test: asan
 	cd build/asan && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory static-analysis
 	$(MAKE) --no-print-directory fuzz-check
 	$(MAKE) --no-print-directory soak-check
 	$(MAKE) --no-print-directory format-check
 	$(MAKE) --no-print-directory web-check
+
+# clang-tidy with the committed .clang-tidy over src/ and tools/, from the sanitizer build's
+# compile commands; any finding fails.
+static-analysis: asan
+	JOBS=$(JOBS) tools/static_analysis.sh build/asan
 
 format-check:
 	@clang-format --dry-run --Werror $(SOURCES) && echo "format: ok"

@@ -30,7 +30,7 @@ PY
 cd "$here"
 # The web backend is compiled by emscripten (make web): it is in no native compile database.
 files=$(find src tools -name '*.cpp' -not -path 'src/platform/web/*' | sort)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # One file a run, several at once; every finding is an error (WarningsAsErrors: '*').
 set +e
 printf '%s\n' $files | xargs -P "$jobs" -n 1 "$tidy" -p "$work" --quiet 2>"$work/stderr" >"$work/out"
