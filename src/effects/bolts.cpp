@@ -3,7 +3,6 @@
 #include <cstddef>
 
 #include "effects/bolt_behaviours.h"
-#include "effects/defeat.h"
 #include "game/assets.h"
 #include "game/pools.h"
 #include "platform/kit.h"
@@ -66,11 +65,6 @@ const std::array<BoltBehaviour, BoltBehaviourCount> boltBehaviours = {
 static_assert(boltBehaviours.size() == 31);
 
 namespace boltrules {
-
-void Defeat(const BoltType& row, Bolt& b) {
-    b.life = 0;
-    DefeatEnemy(row, b);
-}
 
 bool TerrainUnderneath(const BoltType& row, const Bolt& b) {
     const int px = static_cast<int>(b.x + static_cast<float>(row.width / 2));

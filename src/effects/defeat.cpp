@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "effects/bolt_behaviours.h"
 #include "effects/bolts.h"
 #include "effects/explosions.h"
 #include "game/assets.h"
@@ -55,4 +56,10 @@ void DefeatEnemy(const TypeRow& row, Body& body) {
             b.inUse = 0;
         }
     }
+}
+
+// A bolt brought down by its own behaviour is defeated as an enemy is.
+void boltrules::Defeat(const BoltType& row, Bolt& b) {
+    b.life = 0;
+    DefeatEnemy(row, b);
 }
