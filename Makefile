@@ -147,13 +147,16 @@ fuzz-check: fuzz-build
 	fuzz/run build/fuzz $(FUZZ_CHECK_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
 # Random play-throughs of the sanitizer build, each a headless run of the whole program.
+# Two runs in three start from snapshots taken along the committed whole game and boss rush,
+# just before each boss falls; both fail unless the result screens and the ending were reached.
+SOAK_START = --replays tests/replays --expect StageResult,FinalResult,Ending
 soak: asan
 	build/asan/tools/soak/soak --game build/asan/game --out build/soak --runs $(SOAK_RUNS) \
-	  --frames $(SOAK_FRAMES) --seed $(SOAK_SEED) --jobs $(SOAK_JOBS)
+	  --frames $(SOAK_FRAMES) --seed $(SOAK_SEED) --jobs $(SOAK_JOBS) $(SOAK_START)
 
 soak-check: asan
 	build/asan/tools/soak/soak --game build/asan/game --out build/soak --runs $(SOAK_CHECK_RUNS) \
-	  --frames $(SOAK_FRAMES) --seed $(SOAK_SEED) --jobs $(JOBS)
+	  --frames $(SOAK_FRAMES) --seed $(SOAK_SEED) --jobs $(JOBS) $(SOAK_START)
 
 gallery: build
 	cmake --build build --target gallery && echo "contact sheets: build/gallery"

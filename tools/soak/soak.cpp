@@ -1,7 +1,14 @@
 // soak: random play-throughs of the whole program, headless, each in a process of its own.
 //
 //   soak --game DIR [--runs N] [--frames F] [--seed S] [--jobs J] [--stuck P] [--out DIR]
-//        [--no-raster] [--keep]
+//        [--replays DIR] [--expect SCENE,...] [--no-raster] [--keep]
+//
+// Random play from the title seldom gets far, so with --replays most runs start elsewhere:
+// game.rep and rush.rep of DIR are first played back, and a snapshot of the whole game is kept
+// at a few distances before every boss falls (in the normal game up to the last fight, in the
+// boss rush); two runs in three then start from one of those snapshots and play at random
+// from there, the others from the title. --expect fails the soak unless every scene named was
+// reached by some run.
 //
 // Run k (seed S + k) gets a folder of its own under --out: the game's data, pictures, sounds
 // and music linked from DIR, a save folder whose save.dat offers practice and the boss rush
@@ -28,15 +35,19 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "game/actions.h"
 #include "game/game_state.h"
 #include "platform/kit.h"
 #include "shell/entry.h"
+#include "shell/snapshot.h"
 #include "shell/state_hash.h"
 
 namespace fs = std::filesystem;
@@ -55,7 +66,20 @@ struct Options {
     int64_t stuck = 10000;
     bool raster = true;
     bool keep = false;
+    fs::path replays;                // game.rep and rush.rep to take snapshots along
+    std::vector<std::string> expect; // scenes the soak must reach
 };
+
+const char* const SceneNames[] = {
+    "Title",    "StageIntro",  "Play",   "Miss",           "Pause",     "AreaExit",  "StageResult",
+    "GameOver", "FinalResult", "Ending", "PracticeSelect", "KeyConfig", "SaveReplay"};
+constexpr int SceneCount = 13;
+
+// A snapshot is plain data (bodies refer to each other by slot), so it goes through a file,
+// one table after another.
+template <class Snapshot, class F> void EachTable(Snapshot& s, F&& visit) {
+    std::apply([&](auto&... table) { (visit(table), ...); }, s.tables);
+}
 
 // ---- The child: one play-through, watched pass by pass ----
 
@@ -98,8 +122,16 @@ void WriteWatchReport(const char* verdict) {
 
 // The scene the last observed pass ended in.
 SceneId observedScene = SceneId::Title;
+// A run from a snapshot: the game as it was there, played live from the next pass on.
+std::unique_ptr<GameSnapshot> startFrom;
 
 void ObservePass() {
+    if (startFrom != nullptr) {
+        RestoreGameSnapshot(*startFrom);
+        // Taken from a playback: from here on the pad plays (and the frames are recorded).
+        game.replayPlayback = 0;
+        startFrom.reset();
+    }
     // QUIT on the title would end the run early: a soak plays its whole length, so the choice
     // is taken back and the title shown again.
     if (Scene == SceneId::Quit && observedScene == SceneId::Title) Scene = SceneId::Title;
@@ -184,12 +216,37 @@ void WriteFile(const fs::path& path, const std::string& text) {
     out << text;
 }
 
-[[noreturn]] void RunChild(const Options& o, uint32_t seed, const fs::path& folder) {
-    std::mt19937 rng(seed);
+bool ReadSnapshot(const fs::path& path, GameSnapshot& out) {
+    std::ifstream in(path, std::ios::binary);
+    bool whole = true;
+    EachTable(out, [&](auto& table) {
+        static_assert(std::is_trivially_copyable_v<std::remove_reference_t<decltype(table)>>);
+        in.read(reinterpret_cast<char*>(&table), sizeof table);
+        whole = whole && in.gcount() == static_cast<std::streamsize>(sizeof table);
+    });
+    return whole;
+}
+
+// A folder for one headless run: the game's files linked, a save folder of its own.
+void MakeRunFolder(const Options& o, const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder / "save", error);
     for (const char* name : {"data", "media", "sound", "music"})
         fs::create_directory_symlink(o.game / name, folder / name, error);
+}
+
+[[noreturn]] void RunChild(const Options& o, uint32_t seed, const fs::path& folder,
+                           const fs::path& snapshot) {
+    std::mt19937 rng(seed);
+    MakeRunFolder(o, folder);
+    if (!snapshot.empty()) {
+        startFrom = std::make_unique<GameSnapshot>();
+        if (!ReadSnapshot(snapshot, *startFrom)) {
+            std::fprintf(stderr, "soak: cannot read the snapshot %s\n", snapshot.c_str());
+            _exit(2);
+        }
+        WriteFile(folder / "start.txt", snapshot.string() + "\n");
+    }
     // Progress 0 (only a new game), 1..6 (practice) or 7 (the boss rush too).
     const int progress = std::uniform_int_distribution<int>(0, 7)(rng);
     const int hiScore = std::uniform_int_distribution<int>(0, 50000)(rng);
@@ -217,12 +274,163 @@ void WriteFile(const fs::path& path, const std::string& text) {
     _exit(status);
 }
 
+// ---- Snapshots along the committed replays ----
+
+// Play frames before a boss's fall at which a run may start: on the blow, and earlier.
+constexpr std::array<uint32_t, 4> Before = {1, 12, 60, 240};
+constexpr uint32_t RingEvery = 1;
+constexpr size_t RingSize = 241;
+
+struct Taker {
+    fs::path out;
+    std::string name;
+    std::vector<GameSnapshot> ring; // the snapshot of Play frame f at f % RingSize
+    std::vector<uint32_t> ringFrame;
+    uint8_t wasStopped = 0;
+    int falls = 0;
+    std::vector<std::string> written; // "<fall>:<before>:<path>"
+};
+Taker* taker = nullptr;
+
+void WriteSnapshot(const fs::path& path, const GameSnapshot& s) {
+    std::ofstream file(path, std::ios::binary);
+    EachTable(s, [&](const auto& table) {
+        static_assert(std::is_trivially_copyable_v<std::remove_cvref_t<decltype(table)>>);
+        file.write(reinterpret_cast<const char*>(&table), sizeof table);
+    });
+}
+
+// Every Play frame of the playback is kept for a while; the frame a boss falls (the area's
+// clocks stop) writes out the ones before it.
+void ObservePlayback() {
+    Taker& t = *taker;
+    if (Scene != SceneId::Play) {
+        t.wasStopped = 0;
+        return;
+    }
+    const uint32_t frame = game.replayFrame;
+    const size_t at = frame % RingSize;
+    if (game.clocksStopped != 0 && t.wasStopped == 0) {
+        ++t.falls;
+        for (uint32_t before : Before) {
+            if (before > frame) continue;
+            const size_t from = (frame - before) % RingSize;
+            if (t.ringFrame[from] != frame - before) continue;
+            const fs::path path = t.out / (t.name + "-boss" + std::to_string(t.falls) + "-" +
+                                           std::to_string(before) + ".snap");
+            WriteSnapshot(path, t.ring[from]);
+            t.written.push_back(std::to_string(t.falls) + " " + std::to_string(before) + " " +
+                                path.string());
+        }
+    }
+    t.wasStopped = game.clocksStopped;
+    if (game.clocksStopped == 0 && frame % RingEvery == 0) {
+        SaveGameSnapshot(t.ring[at]);
+        t.ringFrame[at] = frame;
+    }
+}
+
+// Plays `replay` back headless in a child of its own and writes the snapshots before every
+// boss's fall into `out`; the list of what was written goes to out/NAME.list.
+bool TakeSnapshots(const Options& o, const fs::path& replay, const fs::path& out) {
+    const std::string name = replay.stem().string();
+    const fs::path folder = out / ("take-" + name);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        MakeRunFolder(o, folder);
+        WriteFile(folder / "save/save.dat", "0\r\n0\r\n");
+        // Attack held between Play frames passes the result screens, as the tests play them.
+        WriteFile(folder / "pad.txt", "10*999999999\n");
+        fs::copy_file(replay, folder / "play.rep", ignored);
+        if (chdir(folder.c_str()) != 0) _exit(2);
+        if (std::freopen("out.txt", "w", stdout) == nullptr) _exit(2);
+        if (std::freopen("err.txt", "w", stderr) == nullptr) _exit(2);
+        static Taker t;
+        t.out = out;
+        t.name = name;
+        t.ring.resize(RingSize);
+        t.ringFrame.assign(RingSize, UINT32_MAX);
+        taker = &t;
+        SetPassObserver(ObservePlayback);
+        std::vector<std::string> args = {"grandulo", "--headless", "--no-raster",
+                                         "--pad",    "pad.txt",    "play.rep"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int status = GameMain(static_cast<int>(args.size()), argv.data());
+        std::string list;
+        for (const std::string& line : t.written) list += line + "\n";
+        WriteFile(out / (name + ".list"), list);
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::printf("soak: the playback of %s failed (see %s)\n", replay.c_str(),
+                    (folder / "err.txt").c_str());
+        return false;
+    }
+    fs::remove_all(folder, ignored);
+    return true;
+}
+
+struct StartPoint {
+    int fall = 0;
+    uint32_t before = 0;
+    fs::path path;
+};
+
+// The snapshots in the order runs take them: nearest the fall first; within a distance the
+// last fight of each replay first (the ending, the rush's end), then the others in turn.
+std::vector<StartPoint> StartPoints(const Options& o, const fs::path& out) {
+    std::vector<std::vector<StartPoint>> perReplay;
+    for (const char* name : {"game", "rush"}) {
+        const fs::path replay = o.replays / (std::string(name) + ".rep");
+        if (!fs::exists(replay)) {
+            std::printf("soak: no %s; no runs start from it\n", replay.c_str());
+            continue;
+        }
+        if (!TakeSnapshots(o, replay, out)) continue;
+        std::ifstream list(out / (std::string(name) + ".list"));
+        std::vector<StartPoint> points;
+        for (StartPoint p; list >> p.fall >> p.before >> p.path;) points.push_back(p);
+        perReplay.push_back(points);
+    }
+    std::vector<StartPoint> order;
+    for (uint32_t before : Before) {
+        std::vector<std::vector<StartPoint>> falls(perReplay.size());
+        for (size_t r = 0; r < perReplay.size(); ++r) {
+            for (const StartPoint& p : perReplay[r])
+                if (p.before == before) falls[r].push_back(p);
+            // The last fall first.
+            if (!falls[r].empty())
+                std::rotate(falls[r].rbegin(), falls[r].rbegin() + 1, falls[r].rend());
+        }
+        for (size_t i = 0;; ++i) {
+            bool any = false;
+            for (const auto& f : falls) {
+                if (i >= f.size()) continue;
+                order.push_back(f[i]);
+                any = true;
+            }
+            if (!any) break;
+        }
+    }
+    return order;
+}
+
 // ---- The parent: runs the children, sorts out what happened ----
 
 struct Outcome {
     int index = 0;
     uint32_t seed = 0;
     fs::path folder;
+    std::string start;   // the snapshot's name, empty from the title
     std::string verdict; // empty: passed
     uint32_t scenes = 0, modes = 0;
     int32_t furthestStage = 0;
@@ -276,6 +484,20 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.raster = false;
         } else if (arg == "--keep") {
             o.keep = true;
+        } else if (arg == "--replays") {
+            if ((v = value(arg.c_str())) == nullptr) return false;
+            o.replays = fs::absolute(v);
+        } else if (arg == "--expect") {
+            if ((v = value(arg.c_str())) == nullptr) return false;
+            std::stringstream names(v);
+            for (std::string scene; std::getline(names, scene, ',');) {
+                if (std::find(std::begin(SceneNames), std::end(SceneNames), scene) ==
+                    std::end(SceneNames)) {
+                    std::fprintf(stderr, "soak: no scene is called %s\n", scene.c_str());
+                    return false;
+                }
+                o.expect.push_back(scene);
+            }
         } else if (arg == "--game" || arg == "--out" || arg == "--runs" || arg == "--frames" ||
                    arg == "--seed" || arg == "--jobs" || arg == "--stuck") {
             if ((v = value(arg.c_str())) == nullptr) return false;
@@ -313,9 +535,12 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     return true;
 }
 
-const char* const SceneNames[] = {
-    "Title",    "StageIntro",  "Play",   "Miss",           "Pause",     "AreaExit",  "StageResult",
-    "GameOver", "FinalResult", "Ending", "PracticeSelect", "KeyConfig", "SaveReplay"};
+std::string SceneList(uint32_t scenes) {
+    std::string list;
+    for (int s = 0; s < SceneCount; ++s)
+        if (scenes & (1u << s)) list += std::string(list.empty() ? "" : " ") + SceneNames[s];
+    return list;
+}
 
 } // namespace
 
@@ -329,6 +554,16 @@ int main(int argc, char** argv) {
                 static_cast<long long>(o.frames), o.seed, o.jobs, o.out.c_str());
     std::fflush(stdout);
 
+    std::vector<StartPoint> points;
+    if (!o.replays.empty()) {
+        fs::create_directories(o.out / "snapshots");
+        points = StartPoints(o, o.out / "snapshots");
+        std::printf("soak: %zu snapshots before the bosses fall; two runs in three start from "
+                    "one\n",
+                    points.size());
+        std::fflush(stdout);
+    }
+
     std::map<pid_t, Outcome> running;
     std::vector<Outcome> done;
     int next = 0;
@@ -338,6 +573,13 @@ int main(int argc, char** argv) {
             r.index = next;
             r.seed = o.seed + static_cast<uint32_t>(next);
             r.folder = o.out / ("run-" + std::to_string(r.seed));
+            fs::path snapshot;
+            if (!points.empty() && next % 3 != 0) {
+                const StartPoint& p =
+                    points[static_cast<size_t>(next - next / 3 - 1) % points.size()];
+                snapshot = p.path;
+                r.start = p.path.stem().string();
+            }
             std::error_code ignored;
             fs::remove_all(r.folder, ignored);
             std::fflush(nullptr);
@@ -346,7 +588,7 @@ int main(int argc, char** argv) {
                 std::perror("soak: fork");
                 return 2;
             }
-            if (pid == 0) RunChild(o, r.seed, r.folder);
+            if (pid == 0) RunChild(o, r.seed, r.folder, snapshot);
             running[pid] = r;
             ++next;
         }
@@ -364,9 +606,12 @@ int main(int argc, char** argv) {
         Judge(r, status);
         if (!r.verdict.empty()) {
             std::printf("soak: run %u FAILED: %s; replay it with `grandulo --headless --frames "
-                        "%lld --pad pad.txt%s` in %s (err.txt has what it said)\n",
+                        "%lld --pad pad.txt%s` in %s%s (err.txt has what it said)\n",
                         r.seed, r.verdict.c_str(), static_cast<long long>(o.frames),
-                        o.raster ? "" : " --no-raster", r.folder.c_str());
+                        o.raster ? "" : " --no-raster", r.folder.c_str(),
+                        r.start.empty() ? ""
+                                        : ", from the snapshot named in start.txt (the soak "
+                                          "tool restores it on the first pass)");
         } else if (!o.keep) {
             std::error_code ignored;
             fs::remove_all(r.folder, ignored);
@@ -388,20 +633,39 @@ int main(int argc, char** argv) {
         playFrames += r.playFrames;
         passes += r.passes;
     }
-    std::string sceneList, modeList;
-    for (int s = 0; s < 13; ++s)
-        if (scenes & (1u << s))
-            sceneList += std::string(sceneList.empty() ? "" : " ") + SceneNames[s];
+    uint32_t fromTitle = 0, fromSnapshots = 0;
+    int snapshotRuns = 0;
+    for (const Outcome& r : done) {
+        (r.start.empty() ? fromTitle : fromSnapshots) |= r.scenes;
+        snapshotRuns += r.start.empty() ? 0 : 1;
+    }
+    const std::string sceneList = SceneList(scenes);
+    std::string modeList;
     for (int m = 0; m < 8; ++m)
         if (modes & (1u << m)) modeList += (modeList.empty() ? "" : " ") + std::to_string(m);
     std::printf("soak: %lld passes in all, %llu of them in Play; scenes seen: %s; modes "
                 "played: %s; furthest stage %d\n",
                 static_cast<long long>(passes), static_cast<unsigned long long>(playFrames),
                 sceneList.c_str(), modeList.c_str(), furthest);
+    std::printf("soak: %d runs from the title reached: %s\n", o.runs - snapshotRuns,
+                SceneList(fromTitle).c_str());
+    if (snapshotRuns > 0)
+        std::printf("soak: %d runs from snapshots reached: %s\n", snapshotRuns,
+                    SceneList(fromSnapshots).c_str());
+    std::string missing;
+    for (const std::string& scene : o.expect) {
+        const auto index =
+            std::find(std::begin(SceneNames), std::end(SceneNames), scene) - std::begin(SceneNames);
+        if ((scenes & (1u << index)) == 0) missing += " " + scene;
+    }
+    if (!missing.empty()) {
+        std::printf("soak: FAILED: no run reached%s\n", missing.c_str());
+    }
     if (failed == 0 && !o.keep) {
         std::error_code ignored;
+        fs::remove_all(o.out / "snapshots", ignored);
         fs::remove(o.out, ignored); // only when empty
     }
     std::printf("soak: %d passed, %d failed\n", o.runs - failed, failed);
-    return failed == 0 ? 0 : 1;
+    return failed == 0 && missing.empty() ? 0 : 1;
 }
