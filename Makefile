@@ -39,7 +39,7 @@ CONFIGURE := cmake --log-level=WARNING -S .
 .PHONY: all deps deps-build deps-test deps-bench deps-package deps-shots theatre-shots play \
         build asan test format static-analysis \
         format-check bench gallery maps architecture install uninstall package clean fuzz \
-        fuzz-build fuzz-check soak soak-check replays pictures
+        fuzz-build fuzz-check soak soak-check replays pictures media-hashes
 
 all: build
 
@@ -148,8 +148,9 @@ fuzz-check: fuzz-build
 
 # Random play-throughs of the sanitizer build, each a headless run of the whole program.
 # Two runs in three start from snapshots taken along the committed whole game and boss rush,
-# just before each boss falls; both fail unless the result screens and the ending were reached.
-SOAK_START = --replays tests/replays --expect StageResult,FinalResult,Ending
+# just before each boss falls and each area ends; both fail unless the area exit, the result
+# screens and the ending were reached.
+SOAK_START = --replays tests/replays --expect AreaExit,StageResult,FinalResult,Ending
 soak: asan
 	build/asan/tools/soak/soak --game build/asan/game --out build/soak --runs $(SOAK_RUNS) \
 	  --frames $(SOAK_FRAMES) --seed $(SOAK_SEED) --jobs $(SOAK_JOBS) $(SOAK_START)
@@ -157,6 +158,13 @@ soak: asan
 soak-check: asan
 	build/asan/tools/soak/soak --game build/asan/game --out build/soak --runs $(SOAK_CHECK_RUNS) \
 	  --frames $(SOAK_FRAMES) --seed $(SOAK_SEED) --jobs $(JOBS) $(SOAK_START)
+
+# The committed hashes of the built media (tests/media_hashes.txt) written again from the
+# sanitizer build's content, as make test checks them.
+media-hashes: deps
+	$(CONFIGURE) -B build/asan -DCMAKE_BUILD_TYPE=Debug -DGRANDULO_SANITIZE=ON -DGRANDULO_TESTS=ON
+	cmake --build build/asan --target content gamedata -j $(JOBS) -- $(QUIET)
+	python3 tools/content/media_hashes.py --write tests/media_hashes.txt build/asan/game
 
 gallery: build
 	cmake --build build --target gallery && echo "contact sheets: build/gallery"

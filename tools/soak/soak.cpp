@@ -6,7 +6,7 @@
 // Random play from the title seldom gets far, so with --replays most runs start elsewhere:
 // game.rep and rush.rep of DIR are first played back, and a snapshot of the whole game is kept
 // at a few distances before every boss falls (in the normal game up to the last fight, in the
-// boss rush); two runs in three then start from one of those snapshots and play at random
+// boss rush) and before every area's end; two runs in three then start from one of those snapshots and play at random
 // from there, the others from the title. --expect fails the soak unless every scene named was
 // reached by some run.
 //
@@ -287,8 +287,10 @@ struct Taker {
     std::vector<GameSnapshot> ring; // the snapshot of Play frame f at f % RingSize
     std::vector<uint32_t> ringFrame;
     uint8_t wasStopped = 0;
-    int falls = 0;
-    std::vector<std::string> written; // "<fall>:<before>:<path>"
+    SceneId lastScene = SceneId::Title;
+    uint32_t lastPlayFrame = 0;
+    int falls = 0, exits = 0;
+    std::vector<std::string> written; // "<kind> <number> <before> <path>"
 };
 Taker* taker = nullptr;
 
@@ -300,29 +302,36 @@ void WriteSnapshot(const fs::path& path, const GameSnapshot& s) {
     });
 }
 
+// Writes the kept snapshots of the Play frames `Before` frame `frame`.
+void WriteBefore(Taker& t, const char* kind, int number, uint32_t frame) {
+    for (uint32_t before : Before) {
+        if (before > frame) continue;
+        const size_t from = (frame - before) % RingSize;
+        if (t.ringFrame[from] != frame - before) continue;
+        const std::string stem = t.name + "-" + kind + std::to_string(number);
+        const fs::path path = t.out / (stem + "-" + std::to_string(before) + ".snap");
+        WriteSnapshot(path, t.ring[from]);
+        t.written.push_back(std::string(kind) + " " + std::to_string(number) + " " +
+                            std::to_string(before) + " " + path.string());
+    }
+}
+
 // Every Play frame of the playback is kept for a while; the frame a boss falls (the area's
-// clocks stop) writes out the ones before it.
+// clocks stop) and the end of an area (the exit scene) write out the ones before them.
 void ObservePlayback() {
     Taker& t = *taker;
+    const SceneId last = t.lastScene;
+    t.lastScene = Scene;
+    if (Scene == SceneId::AreaExit && last == SceneId::Play)
+        WriteBefore(t, "exit", ++t.exits, t.lastPlayFrame + 1);
     if (Scene != SceneId::Play) {
         t.wasStopped = 0;
         return;
     }
     const uint32_t frame = game.replayFrame;
+    t.lastPlayFrame = frame;
     const size_t at = frame % RingSize;
-    if (game.clocksStopped != 0 && t.wasStopped == 0) {
-        ++t.falls;
-        for (uint32_t before : Before) {
-            if (before > frame) continue;
-            const size_t from = (frame - before) % RingSize;
-            if (t.ringFrame[from] != frame - before) continue;
-            const fs::path path = t.out / (t.name + "-boss" + std::to_string(t.falls) + "-" +
-                                           std::to_string(before) + ".snap");
-            WriteSnapshot(path, t.ring[from]);
-            t.written.push_back(std::to_string(t.falls) + " " + std::to_string(before) + " " +
-                                path.string());
-        }
-    }
+    if (game.clocksStopped != 0 && t.wasStopped == 0) WriteBefore(t, "boss", ++t.falls, frame);
     t.wasStopped = game.clocksStopped;
     if (game.clocksStopped == 0 && frame % RingEvery == 0) {
         SaveGameSnapshot(t.ring[at]);
@@ -380,15 +389,17 @@ bool TakeSnapshots(const Options& o, const fs::path& replay, const fs::path& out
 }
 
 struct StartPoint {
-    int fall = 0;
+    std::string kind;
+    int number = 0;
     uint32_t before = 0;
     fs::path path;
 };
 
-// The snapshots in the order runs take them: nearest the fall first; within a distance the
-// last fight of each replay first (the ending, the rush's end), then the others in turn.
+// The snapshots in the order runs take them: nearest the event first; within a distance the
+// bosses of the whole game, of the rush and the area exits in turn, the last fight of each
+// replay first (the ending, the rush's end).
 std::vector<StartPoint> StartPoints(const Options& o, const fs::path& out) {
-    std::vector<std::vector<StartPoint>> perReplay;
+    std::vector<std::vector<StartPoint>> perReplay; // per replay and kind
     for (const char* name : {"game", "rush"}) {
         const fs::path replay = o.replays / (std::string(name) + ".rep");
         if (!fs::exists(replay)) {
@@ -397,9 +408,11 @@ std::vector<StartPoint> StartPoints(const Options& o, const fs::path& out) {
         }
         if (!TakeSnapshots(o, replay, out)) continue;
         std::ifstream list(out / (std::string(name) + ".list"));
-        std::vector<StartPoint> points;
-        for (StartPoint p; list >> p.fall >> p.before >> p.path;) points.push_back(p);
-        perReplay.push_back(points);
+        std::vector<StartPoint> bosses, exits;
+        for (StartPoint p; list >> p.kind >> p.number >> p.before >> p.path;)
+            (p.kind == "boss" ? bosses : exits).push_back(p);
+        perReplay.push_back(bosses);
+        if (!exits.empty()) perReplay.push_back(exits);
     }
     std::vector<StartPoint> order;
     for (uint32_t before : Before) {
@@ -407,8 +420,8 @@ std::vector<StartPoint> StartPoints(const Options& o, const fs::path& out) {
         for (size_t r = 0; r < perReplay.size(); ++r) {
             for (const StartPoint& p : perReplay[r])
                 if (p.before == before) falls[r].push_back(p);
-            // The last fall first.
-            if (!falls[r].empty())
+            // The last fight first.
+            if (!falls[r].empty() && falls[r].front().kind == "boss")
                 std::rotate(falls[r].rbegin(), falls[r].rbegin() + 1, falls[r].rend());
         }
         for (size_t i = 0;; ++i) {
@@ -558,8 +571,8 @@ int main(int argc, char** argv) {
     if (!o.replays.empty()) {
         fs::create_directories(o.out / "snapshots");
         points = StartPoints(o, o.out / "snapshots");
-        std::printf("soak: %zu snapshots before the bosses fall; two runs in three start from "
-                    "one\n",
+        std::printf("soak: %zu snapshots before the bosses fall and the areas end; two runs in "
+                    "three start from one\n",
                     points.size());
         std::fflush(stdout);
     }
