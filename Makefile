@@ -161,7 +161,7 @@ soak-check: asan
 
 # The committed hashes of the built media (tests/media_hashes.txt) written again from the
 # sanitizer build's content, as make test checks them.
-media-hashes: deps
+media-hashes: deps-test
 	$(CONFIGURE) -B build/asan -DCMAKE_BUILD_TYPE=Debug -DGRANDULO_SANITIZE=ON -DGRANDULO_TESTS=ON
 	cmake --build build/asan --target content gamedata -j $(JOBS) -- $(QUIET)
 	python3 tools/content/media_hashes.py --write tests/media_hashes.txt build/asan/game

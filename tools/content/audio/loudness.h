@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+#include "../exact_math.h"
+
 namespace audio {
 
 // One biquad in direct form I, in double so the measure does not drift over a long sound.
@@ -28,17 +30,17 @@ struct LoudnessFilter {
 // The K-weighting pre-filter for any sample rate, from its analog shelf and high pass.
 inline void KWeighting(double rate, LoudnessFilter* shelf, LoudnessFilter* highPass) {
     const double pi = 3.14159265358979323846;
-    double k = std::tan(pi * 1681.974450955533 / rate);
+    double k = exact::Tan(pi * 1681.974450955533 / rate);
     double q = 0.7071752369554196;
-    double vh = std::pow(10.0, 3.999843853973347 / 20.0);
-    double vb = std::pow(vh, 0.4996667741545416);
+    double vh = exact::Pow(10.0, 3.999843853973347 / 20.0);
+    double vb = exact::Pow(vh, 0.4996667741545416);
     double a0 = 1.0 + k / q + k * k;
     shelf->b0 = (vh + vb * k / q + k * k) / a0;
     shelf->b1 = 2.0 * (k * k - vh) / a0;
     shelf->b2 = (vh - vb * k / q + k * k) / a0;
     shelf->a1 = 2.0 * (k * k - 1.0) / a0;
     shelf->a2 = (1.0 - k / q + k * k) / a0;
-    k = std::tan(pi * 38.13547087602444 / rate);
+    k = exact::Tan(pi * 38.13547087602444 / rate);
     q = 0.5003270373238773;
     a0 = 1.0 + k / q + k * k;
     highPass->b0 = 1.0;
@@ -69,7 +71,7 @@ inline double ShortLoudness(const float* x, int n, int rate) {
         best = std::max(best, sum[static_cast<size_t>(end)] - sum[static_cast<size_t>(start)]);
     }
     best /= window;
-    return best > 0.0 ? -0.691 + 10.0 * std::log10(best) : Silence;
+    return best > 0.0 ? -0.691 + 10.0 * exact::Log10(best) : Silence;
 }
 
 } // namespace audio

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "encode.h"
+#include "exact_math.h"
 #include "source.h"
 #include "synth.h"
 
@@ -163,7 +164,7 @@ int Semitone(char c) {
 
 float NoteFreq(int octave, int semitone, int transpose) {
     int midi = 12 * (octave + 1) + semitone + transpose;
-    return 440.0f * std::exp2(static_cast<float>(midi - 69) / 12.0f);
+    return 440.0f * exact::Exp2f(static_cast<float>(midi - 69) / 12.0f);
 }
 
 // Reads one voice's note text, a command at a time, into note events.
@@ -467,7 +468,7 @@ bool LevelStereo(const std::string& source, const Song& song, const std::vector<
     }
     if (std::getenv("GRANDULO_AUDIO_RAW") != nullptr)
         std::fprintf(stderr, "%s: raw rms %.4f peak %.4f\n", source.c_str(), rms, peak);
-    float gain = std::min(std::pow(10.0f, song.level / 20.0f) / rms, 1.2f / peak);
+    float gain = std::min(exact::Powf(10.0f, song.level / 20.0f) / rms, 1.2f / peak);
     stereo->assign(static_cast<size_t>(length) * 2, 0.0f);
     for (int i = 0; i < length; ++i) {
         (*stereo)[static_cast<size_t>(i) * 2] = SoftClip(left[static_cast<size_t>(i)] * gain);
@@ -528,8 +529,8 @@ std::string TrackSummary(const std::vector<float>& stereo) {
     std::snprintf(text, sizeof text,
                   "%6.2f s  peak %5.1f dB  rms %5.1f dB  dc %+.5f  seam step %.4f (max step %.4f)",
                   static_cast<float>(length) / SampleRate,
-                  20.0f * std::log10(std::max(ls.peak, rs.peak)),
-                  20.0f * std::log10(std::sqrt(0.5f * (ls.rms * ls.rms + rs.rms * rs.rms))),
+                  20.0f * exact::Log10f(std::max(ls.peak, rs.peak)),
+                  20.0f * exact::Log10f(std::sqrt(0.5f * (ls.rms * ls.rms + rs.rms * rs.rms))),
                   std::max(std::fabs(ls.dc), std::fabs(rs.dc)), seam, largest);
     return text;
 }

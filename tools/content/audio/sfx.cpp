@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "encode.h"
+#include "exact_math.h"
 #include "loudness.h"
 #include "source.h"
 #include "synth.h"
@@ -86,7 +87,7 @@ float EffectSeconds(const EffectSource& fx) {
                                         p.length + p.release);
     if (fx.echoTime > 0.0f) {
         float repeats =
-            fx.echoFeedback > 0.01f ? std::log(0.01f) / std::log(fx.echoFeedback) : 1.0f;
+            fx.echoFeedback > 0.01f ? exact::Logf(0.01f) / exact::Logf(fx.echoFeedback) : 1.0f;
         seconds += std::min(fx.echoTime * (repeats + 1.0f), 1.5f);
     }
     return seconds;
@@ -102,7 +103,7 @@ void RenderLayers(const EffectSource& fx, std::vector<float>& mono, std::vector<
         for (int r = 0; r < layer.repeat; ++r) {
             Patch p = layer;
             p.fixedFreq =
-                layer.fixedFreq * std::exp2(layer.repeatSemis * static_cast<float>(r) / 12.0f);
+                layer.fixedFreq * exact::Exp2f(layer.repeatSemis * static_cast<float>(r) / 12.0f);
             if (fx.echoTime > 0.0f && p.echo == 0.0f) p.echo = 1.0f;
             NoteOn n;
             n.start = static_cast<int>((layer.start + static_cast<float>(r) * layer.repeatEvery) *
@@ -145,13 +146,13 @@ bool Level(const std::string& source, const EffectSource& fx, std::vector<float>
     if (fx.hasLoud) {
         const float ceiling = fx.peak > 0.0f ? fx.peak : 0.9f;
         const double rawLoud = ShortLoudness(mono.data(), length, SampleRate);
-        gain = static_cast<float>(std::pow(10.0, (fx.loud - rawLoud) / 20.0));
+        gain = static_cast<float>(exact::Pow(10.0, (fx.loud - rawLoud) / 20.0));
         if (gain * raw.peak > ceiling) {
             char text[160];
             std::snprintf(text, sizeof text,
                           ": reaches only %.1f dB under its peak ceiling %.2f; lower loud or "
                           "raise peak",
-                          rawLoud + 20.0 * std::log10(ceiling / raw.peak), ceiling);
+                          rawLoud + 20.0 * exact::Log10(ceiling / raw.peak), ceiling);
             *summary = source + text;
             return false;
         }
@@ -209,10 +210,10 @@ bool BuildEffect(const std::string& source, const std::string& target, std::stri
     const int end = static_cast<int>(mono.size());
     Levels l = Measure(mono.data(), end, 1);
     char text[160];
-    std::snprintf(text, sizeof text,
-                  "%5.2f s  loud %6.1f dB  peak %6.1f dB  rms %6.1f dB  dc %+.4f",
-                  static_cast<float>(end) / SampleRate, ShortLoudness(mono.data(), end, SampleRate),
-                  20.0f * std::log10(l.peak), 20.0f * std::log10(std::max(l.rms, 1e-9f)), l.dc);
+    std::snprintf(
+        text, sizeof text, "%5.2f s  loud %6.1f dB  peak %6.1f dB  rms %6.1f dB  dc %+.4f",
+        static_cast<float>(end) / SampleRate, ShortLoudness(mono.data(), end, SampleRate),
+        20.0f * exact::Log10f(l.peak), 20.0f * exact::Log10f(std::max(l.rms, 1e-9f)), l.dc);
     *summary = text;
     return true;
 }

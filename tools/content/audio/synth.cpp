@@ -1,6 +1,7 @@
 // Oscillators, envelopes, filters and the echo bus. Every sample is computed in float from the
 // patch and the note alone, in a fixed order, so renders are repeatable bit for bit.
 #include "synth.h"
+#include "exact_math.h"
 
 #include <algorithm>
 #include <array>
@@ -38,8 +39,8 @@ struct Biquad {
     void Set(Resonator kind, float freq, float q) {
         freq = std::clamp(freq, 20.0f, SampleRate * 0.45f);
         float w0 = 2.0f * Pi * freq / SampleRate;
-        float cw = std::cos(w0);
-        float alpha = std::sin(w0) / (2.0f * std::max(q, 0.1f));
+        float cw = exact::Cosf(w0);
+        float alpha = exact::Sinf(w0) / (2.0f * std::max(q, 0.1f));
         float a0 = 1.0f + alpha;
         if (kind == Resonator::BandPass) {
             b0 = alpha / a0;
@@ -78,7 +79,7 @@ float Contour(const Patch& p, float t) {
 float Sweep(float from, float to, float time, float t) {
     if (time <= 0.0f || t >= time) return time <= 0.0f ? from : to;
     // geometric glide: even in pitch
-    return from * std::pow(to / from, t / time);
+    return from * exact::Powf(to / from, t / time);
 }
 
 // One oscillator voice: phase, noise clock and shift register.
@@ -99,7 +100,7 @@ struct Osc {
         case Wave::Triangle: v = 4.0f * std::fabs(phase - 0.5f) - 1.0f; break;
         case Wave::Saw:
         case Wave::Voice: v = 2.0f * phase - 1.0f - PolyBlep(phase, dt); break;
-        case Wave::Sine: v = std::sin(2.0f * Pi * phase); break;
+        case Wave::Sine: v = exact::Sinf(2.0f * Pi * phase); break;
         case Wave::Noise:
             if (phase + dt >= 1.0f || dt >= 1.0f) held = rng.Signed();
             v = held;
@@ -153,11 +154,11 @@ struct NoteVoice {
         voices = arp ? 1 : chord;
         if (rng.state == 0) rng.state = 1;
         if (p.hp > 0.0f) hpA = 1.0f / (1.0f + 2.0f * Pi * p.hp / SampleRate);
-        ratio2 = std::exp2(p.detune / 1200.0f);
+        ratio2 = exact::Exp2f(p.detune / 1200.0f);
         if (stereo) {
             float angle = (std::clamp(p.pan, -1.0f, 1.0f) + 1.0f) * Pi * 0.25f;
-            gainL = std::cos(angle) * 1.41421356f;
-            gainR = std::sin(angle) * 1.41421356f;
+            gainL = exact::Cosf(angle) * 1.41421356f;
+            gainR = exact::Sinf(angle) * 1.41421356f;
         }
         chordGain = 1.0f / std::sqrt(static_cast<float>(voices));
         amp = p.volume * note.velocity;
@@ -175,12 +176,12 @@ struct NoteVoice {
         }
         if (p.vibDepth > 0.0f && t > p.vibDelay) {
             float fade = std::min((t - p.vibDelay) / 0.15f, 1.0f);
-            semis += p.vibDepth * fade * std::sin(2.0f * Pi * p.vibRate * (t - p.vibDelay));
+            semis += p.vibDepth * fade * exact::Sinf(2.0f * Pi * p.vibRate * (t - p.vibDelay));
         }
-        ratio = std::exp2(semis / 12.0f);
+        ratio = exact::Exp2f(semis / 12.0f);
         if (p.lpStart > 0.0f) {
             float f = Sweep(p.lpStart, p.lpEnd > 0.0f ? p.lpEnd : p.lpStart, p.lpTime, t);
-            lpA = 1.0f - std::exp(-2.0f * Pi * std::min(f, 20000.0f) / SampleRate);
+            lpA = 1.0f - exact::Expf(-2.0f * Pi * std::min(f, 20000.0f) / SampleRate);
         }
         if (p.res != Resonator::None)
             res.Set(p.res, Sweep(p.resStart, p.resEnd, p.resTime, t), p.resQ);
@@ -197,8 +198,8 @@ struct NoteVoice {
     float Source(float t) {
         float duty = p.duty;
         if (p.pwmDepth > 0.0f)
-            duty =
-                std::clamp(duty + p.pwmDepth * std::sin(2.0f * Pi * p.pwmRate * t), 0.05f, 0.95f);
+            duty = std::clamp(duty + p.pwmDepth * exact::Sinf(2.0f * Pi * p.pwmRate * t), 0.05f,
+                              0.95f);
         float s = 0.0f;
         for (int v = 0; v < voices; ++v) {
             float base = p.fixedFreq > 0.0f ? p.fixedFreq : note.freq[arp ? arpIndex : v];
@@ -255,7 +256,7 @@ struct NoteVoice {
         }
         float g = level * amp;
         if (p.tremDepth > 0.0f)
-            g *= 1.0f - p.tremDepth * (0.5f + 0.5f * std::sin(2.0f * Pi * p.tremRate * t));
+            g *= 1.0f - p.tremDepth * (0.5f + 0.5f * exact::Sinf(2.0f * Pi * p.tremRate * t));
         return g;
     }
 
@@ -297,7 +298,7 @@ void ApplyEcho(const float* sendL, const float* sendR, float* left, float* right
     if (delay <= 0 || length <= 0) return;
     std::vector<float> lineL(static_cast<size_t>(delay), 0.0f);
     std::vector<float> lineR(static_cast<size_t>(delay), 0.0f);
-    float a = 1.0f - std::exp(-2.0f * Pi * damp / SampleRate);
+    float a = 1.0f - exact::Expf(-2.0f * Pi * damp / SampleRate);
     float dampL = 0.0f, dampR = 0.0f;
     int pos = 0;
     for (int pass = loop ? 0 : 1; pass < 2; ++pass) {
@@ -328,7 +329,7 @@ float SoftClip(float x) {
     const float knee = 0.6f;
     float m = std::fabs(x);
     if (m <= knee) return x;
-    float y = knee + (1.0f - knee) * std::tanh((m - knee) / (1.0f - knee));
+    float y = knee + (1.0f - knee) * exact::Tanhf((m - knee) / (1.0f - knee));
     y = std::min(y, 0.99f);
     return x < 0.0f ? -y : y;
 }
@@ -427,7 +428,7 @@ std::string Freq(const std::string&, const Values& v, Patch* p) {
     for (size_t k = 1; k < v.size(); k += 2) {
         if (v[k + 1] <= 0.0f) return "freq breakpoints must be positive";
         p->pitchTime[k / 2 + 1] = v[k];
-        p->pitchSemis[k / 2 + 1] = 12.0f * std::log2(v[k + 1] / v[0]);
+        p->pitchSemis[k / 2 + 1] = 12.0f * exact::Log2f(v[k + 1] / v[0]);
     }
     return "";
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "exact_math.h"
 #include "sprites.h"
 
 namespace sprites {
@@ -335,7 +336,7 @@ void Wave(Args& a, const Pen& pen) {
     constexpr float kTau = 6.2831853f;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
-            float s = std::sin((float(x) / 16.0f + float(phase) / 4.0f) * kTau);
+            float s = exact::Sinf((float(x) / 16.0f + float(phase) / 4.0f) * kTau);
             int surface = s > 0.3f ? 0 : s > -0.3f ? 1 : 2; // the top edge rises and falls
             uint8_t c = deep;
             if (y < surface)
