@@ -6,9 +6,9 @@
 // Random play from the title seldom gets far, so with --replays most runs start elsewhere:
 // game.rep and rush.rep of DIR are first played back, and a snapshot of the whole game is kept
 // at a few distances before every boss falls (in the normal game up to the last fight, in the
-// boss rush) and before every area's end; two runs in three then start from one of those snapshots and play at random
-// from there, the others from the title. --expect fails the soak unless every scene named was
-// reached by some run.
+// boss rush) and before every area's end; two runs in three then start from one of those
+// snapshots and play at random from there, the others from the title. --expect fails the soak
+// unless every scene named was reached by some run.
 //
 // Run k (seed S + k) gets a folder of its own under --out: the game's data, pictures, sounds
 // and music linked from DIR, a save folder whose save.dat offers practice and the boss rush
