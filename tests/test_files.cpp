@@ -389,6 +389,25 @@ TEST_F(PlayerFiles, AFailedSaveIsToldAndTheOldFileKept) {
     EXPECT_EQ(FolderNames(dir / "save"), (std::vector<std::string>{"keycon.dat", "save.dat"}));
 }
 
+TEST_F(PlayerFiles, TheCopyHoldingTheFolderClearsTemporariesAKilledCopyLeft) {
+    WriteText(dir / "save/save.dat.tmp.4242.0", "half");
+    WriteText(dir / "3.rep.tmp.17.5", "half");
+    // Not ours: kept.
+    for (const char* name : {"save/notes.tmp.txt", "save/save.dat.tmp", "x.tmp.1"})
+        WriteText(dir / name, "mine");
+    char why[256] = "";
+    ASSERT_EQ(HoldPlayerFolder(dir.c_str(), why, sizeof why), PlayerFolderState::Held) << why;
+    EXPECT_TRUE(PlayerFilesWritable());
+    EXPECT_FALSE(fs::exists(dir / "save/save.dat.tmp.4242.0"));
+    EXPECT_FALSE(fs::exists(dir / "3.rep.tmp.17.5"));
+    for (const char* name : {"save/notes.tmp.txt", "save/save.dat.tmp", "x.tmp.1"})
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    // Held already by this process: asking again changes nothing.
+    EXPECT_EQ(HoldPlayerFolder(dir.c_str(), why, sizeof why), PlayerFolderState::Held);
+    EXPECT_EQ(HoldPlayerFolder("", why, sizeof why), PlayerFolderState::Missing);
+    EXPECT_FALSE(PlayerFilesWritable());
+}
+
 TEST_F(PlayerFiles, EveryWriteHasATemporaryFileOfItsOwn) {
     // Another copy's temporary file (or the name an older build used) is never opened,
     // truncated or renamed: writes go through a file created for them alone.
