@@ -411,6 +411,12 @@ std::vector<StartPoint> StartPoints(const Options& o, const fs::path& out) {
         std::vector<StartPoint> bosses, exits;
         for (StartPoint p; list >> p.kind >> p.number >> p.before >> p.path;)
             (p.kind == "boss" ? bosses : exits).push_back(p);
+        std::printf("soak: %s.rep played back: %d bosses fell, %d areas ended\n", name,
+                    bosses.empty() ? 0 : bosses.back().number,
+                    exits.empty() ? 0 : exits.back().number);
+        if (std::string(name) == "game" && bosses.size() < 6 * Before.size())
+            std::printf("soak: game.rep no longer plays to the end as recorded: the committed "
+                        "replays need making again (make replays)\n");
         perReplay.push_back(bosses);
         if (!exits.empty()) perReplay.push_back(exits);
     }
