@@ -185,6 +185,8 @@ replays: build
 # The HUD and menu pictures of tests/replays/pictures.txt written again from the sanitizer
 # build (after art or drawing changed on purpose); the pictures are left in build/asan/pictures.
 pictures: asan
+	@# A script added since the last build is a new test: have CTest list the tests again.
+	touch build/asan/test_pictures
 	cd build/asan && GRANDULO_WRITE_PICTURES=1 ctest -j $(JOBS) -R '^Guard/Pictures\.' \
 	  --output-on-failure && echo "pictures: tests/replays/pictures.txt written"
 
