@@ -163,4 +163,34 @@ TEST_F(OptionFile, WritingReplacesTheFileWholeAndAFailureIsTold) {
     EXPECT_NE(err.find("could not save"), std::string::npos) << err;
 }
 
+// The window as it was closed: its size comes back next time, full screen as line 1 says it;
+// closing as it opened writes nothing.
+TEST(Options, TheWindowAsItWasClosedIsKept) {
+    struct Case {
+        const char* file;
+        int width, height;
+        bool full;
+        bool changed;
+        const char* line1;
+        int32_t keptWidth;
+    };
+    const Case cases[] = {
+        {"1\r\n0\r\nwindow=640x480\r\n", 640, 480, false, false, "1", 640},
+        {"1\r\n0\r\n", 960, 720, false, true, "1", 960},      // resized by hand
+        {"2 big\r\n", 1280, 960, false, true, "2 big", 1280}, // line 1 keeps its text
+        {"1\r\n0\r\nwindow=960x720\r\n", 1920, 1080, true, true, "3", 960},
+        {"3\r\n0\r\nwindow=960x720\r\n", 1920, 1080, true, false, "3", 960},
+        {"3\r\n0\r\n", 700, 500, false, true, "1", 700}, // left full screen by hand
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        PlayerOptions o = Parse(c.file);
+        EXPECT_EQ(TakeWindowState(o, c.width, c.height, c.full), c.changed);
+        EXPECT_STREQ(o.line1, c.line1);
+        EXPECT_EQ(o.windowWidth, c.keptWidth);
+        const DisplaySettings s = DisplaySettingsFromLines(o.line1, o.line2);
+        EXPECT_EQ(s.windowed, !c.full);
+    }
+}
+
 } // namespace

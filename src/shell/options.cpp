@@ -248,23 +248,26 @@ void ApplyPlayerOptions() {
     SetVolumeLevels(playerOptions.musicVolume, playerOptions.effectsVolume);
 }
 
+bool TakeWindowState(PlayerOptions& o, int width, int height, bool fullScreen) {
+    char before[OptionFileSize];
+    const size_t beforeSize = FormatOptions(o, before, sizeof before);
+    const bool wasFull = LineOneValue(o) >= LineOneFullScreen;
+    if (fullScreen) {
+        if (!wasFull) SetLine1(o, LineOneFullScreen);
+    } else if (width > 0 && height > 0) {
+        if (wasFull) SetLine1(o, LineOneX2);
+        o.windowWidth = std::min(width, LargestWindowSide);
+        o.windowHeight = std::min(height, LargestWindowSide);
+    }
+    char after[OptionFileSize];
+    const size_t afterSize = FormatOptions(o, after, sizeof after);
+    return afterSize != beforeSize || std::memcmp(before, after, afterSize) != 0;
+}
+
 void RememberWindow() {
     int width = 0;
     int height = 0;
     int full = 0;
     if (!WindowState(&width, &height, &full)) return;
-    PlayerOptions& o = playerOptions;
-    char before[OptionFileSize];
-    const size_t beforeSize = FormatOptions(o, before, sizeof before);
-    const bool wasFull = LineOneValue(o) >= LineOneFullScreen;
-    if (full != 0) {
-        if (!wasFull) SetLine1(o, LineOneFullScreen);
-    } else {
-        if (wasFull) SetLine1(o, LineOneX2);
-        o.windowWidth = width;
-        o.windowHeight = height;
-    }
-    char after[OptionFileSize];
-    const size_t afterSize = FormatOptions(o, after, sizeof after);
-    if (afterSize != beforeSize || std::memcmp(before, after, afterSize) != 0) WriteOptionsFile();
+    if (TakeWindowState(playerOptions, width, height, full != 0)) WriteOptionsFile();
 }

@@ -55,6 +55,9 @@ void SetDoubledDisplayOption(PlayerOptions& options, bool on);
 
 // After StartKit: the volumes.
 void ApplyPlayerOptions();
-// Before EndKit: the window's size (or full screen) as it is now goes into option.ini, which is
-// written only when that changed something.
+// The window as it is now into the settings: full screen on line 1, or a window (line 1 a
+// window's, its size remembered). True when that changed the file's text.
+bool TakeWindowState(PlayerOptions& options, int width, int height, bool fullScreen);
+// Before EndKit: the open window's state goes into option.ini, which is written only when that
+// changed something.
 void RememberWindow();
