@@ -238,7 +238,11 @@ TEST(SaveLock, ASecondCopyTellsItWillNotSaveAndNeverTouchesTheFiles) {
         held = FolderHeld(player) && fs::exists(player / "save/keycon.dat");
         if (!held) usleep(10000);
     }
-    ASSERT_TRUE(held) << ReadText(cwd / "a-err.txt");
+    if (!held) {
+        kill(first, SIGKILL);
+        waitpid(first, nullptr, 0);
+        FAIL() << "the first copy never held the folder: " << ReadText(cwd / "a-err.txt");
+    }
     const std::vector<std::string> filesBefore = FilesBelow(player);
 
     ProgramRun second = RunFrom(cwd, GRANDULO_EXE, home, "--headless --frames 800 --pad pad.txt");

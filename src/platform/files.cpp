@@ -224,13 +224,11 @@ PlayerFolderState HoldPlayerFolder(const char* folder, char* why, int size) {
         folderState = PlayerFolderState::Missing;
         return folderState;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int error = errno;
+    // A file system without locks (some network ones) keeps the files as before: unguarded.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
         std::snprintf(why, static_cast<size_t>(size), "%s", folder);
-        folderState = error == EWOULDBLOCK ? PlayerFolderState::InUse : PlayerFolderState::Missing;
-        if (folderState == PlayerFolderState::Missing)
-            std::snprintf(why, static_cast<size_t>(size), "%s: %s", path, std::strerror(error));
+        folderState = PlayerFolderState::InUse;
         return folderState;
     }
     lockFd = fd;
