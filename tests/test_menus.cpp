@@ -90,7 +90,7 @@ TEST_F(Menus, TitleShowsTheRowsThatProgressAllowsAndTheCursorWrapsOverThem) {
         game.progress = c.progress;
         input = InputState{};
         EXPECT_EQ(Frame(TitleMenu), 0);
-        EXPECT_EQ(TitleDesignRows(), c.lastRow - 1);
+        EXPECT_EQ(TitleRowsToKeyConfig(), c.lastRow - 1);
         for (int row = 0; row < 6; ++row) {
             if (c.rows[row] != 0) {
                 EXPECT_EQ(Pixel(121, 129 + 16 * row), c.rows[row]) << row;

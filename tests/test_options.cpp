@@ -31,7 +31,7 @@ std::string Format(const PlayerOptions& o) {
 
 class OptionFile : public testsupport::SaveFolderTest {};
 
-// A file of the two design lines means what it always meant, and so does the same file with
+// A file of only the two display lines means what it always meant, and so does the same file with
 // our lines after them.
 TEST_F(OptionFile, OldTwoLineFilesReadTheSameWithOrWithoutOurLines) {
     for (const char* old : {"", "2\r\n1\r\n", "3\r\n", "0\n0", " 1 big\r\n7x\r\n"}) {

@@ -1330,7 +1330,7 @@ TEST_F(SceneRuns, EscapeKeepsARisenHighScore) {
     const int64_t high = Field(summary, "hiScore");
     ASSERT_GT(high, 0) << summary;
     EXPECT_EQ(Field(summary, "scene"), 6) << "ended on the stage result: " << summary;
-    // The stage reached is kept by the design's rules: not raised by quitting.
+    // The stage reached is kept as the last saved play left it: not raised by quitting.
     EXPECT_EQ(ReadText("save/save.dat"), std::to_string(high) + "\r\n0\r\n");
 }
 

@@ -105,7 +105,7 @@ bool Waited30() {
 
 } // namespace
 
-int TitleDesignRows() {
+int TitleRowsToKeyConfig() {
     if (game.progress >= ProgressFinished) return 4;
     if (game.progress >= FirstStage) return 3;
     return 2;
@@ -113,8 +113,8 @@ int TitleDesignRows() {
 
 int TitleMenu() {
     DrawImage(0, 0, shellPictures.title, 1);
-    int32_t keyRow = TitleDesignRows() - 1;
-    // OPTIONS and QUIT follow KEY CONFIG, so the design's rows keep their numbers.
+    int32_t keyRow = TitleRowsToKeyConfig() - 1;
+    // OPTIONS and QUIT follow KEY CONFIG, so the rows before them keep their numbers.
     const int32_t lastRow = keyRow + 2;
     DrawPanel(96, 120, 224, 128 + 16 * lastRow + 12);
     DrawImage(120, 128, shellPictures.gameStart, 1);

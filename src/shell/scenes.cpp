@@ -104,7 +104,7 @@ namespace {
 
 enum class TitleChoice { GameStart, Practice, BossRush, KeyConfig };
 
-// The design's rows as far as progress offers them.
+// The rows up to KEY CONFIG, as far as progress offers them.
 TitleChoice TitleRow(int row) {
     using enum TitleChoice;
     if (game.progress >= ProgressFinished) {
@@ -172,13 +172,13 @@ void UpdateTitle() {
     const int row = TitleMenu();
     if (row == 0) return;
 
-    // OPTIONS and QUIT come after the design's rows, whatever their number.
-    const int designRows = TitleDesignRows();
-    if (row == designRows + 1) {
+    // OPTIONS and QUIT come after KEY CONFIG, whatever the rows before it.
+    const int keyConfigRows = TitleRowsToKeyConfig();
+    if (row == keyConfigRows + 1) {
         optionsOpen = true;
         return;
     }
-    if (row == designRows + 2) {
+    if (row == keyConfigRows + 2) {
         Scene = SceneId::Quit;
         return;
     }
