@@ -205,6 +205,33 @@ TEST(Theatre, ResultTimedByItsTuneEndsTheSame) {
     }
 }
 
+// At x1 without a seek the viewer is plain playback pass for pass, live input included: pad
+// scripts that press Pause during play and answer the pause menu give the same summary, passes
+// too, and the same trace as without the viewer.
+TEST(Theatre, AtNormalSpeedTheLivePadReachesTheGameAsWithoutTheViewer) {
+    Folder folder;
+    std::mt19937 random(11);
+    const std::vector<std::string> bits = {"0", "10", "80", "10", "0", "20", "90", "1", "8"};
+    for (int script = 0; script < 3; ++script) {
+        // First the pause menu's RESTART (down twice, then Attack), then anything.
+        std::ostringstream pad;
+        pad << "0*" << 100 + random() % 200 << "\n80\n0*3\n1\n0*3\n1\n0*3\n10\n";
+        for (int line = 0; line < 150; ++line)
+            pad << bits[random() % bits.size()] << "*" << 1 + random() % 60 << "\n";
+        const Watch plain = folder.Play("stage1", pad.str(), "--no-raster --frames 12000", "live");
+        const Watch watched = folder.Play("stage1", "speed 1\n" + pad.str(),
+                                          "--no-raster --frames 12000", "liveviewer");
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        ASSERT_EQ(watched.status, 0) << watched.err;
+        EXPECT_EQ(watched.summary, plain.summary) << pad.str();
+        EXPECT_EQ(watched.trace, plain.trace) << pad.str();
+        int restarts = 0;
+        for (size_t i = 1; i < plain.trace.size(); ++i)
+            restarts += FrameOf(plain.trace[i]) < FrameOf(plain.trace[i - 1]) ? 1 : 0;
+        EXPECT_GT(restarts, 0) << "the script never restarted the play:\n" << pad.str();
+    }
+}
+
 // Pixels equal but inside the viewer's own marks (the bar's panel and the corner label).
 int DifferentPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     if (a.size() != b.size() || a.empty()) return -1;

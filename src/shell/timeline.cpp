@@ -39,7 +39,8 @@ std::vector<AreaMark> marks;
 std::vector<Keyframe> keyframes;
 bool ended = false;
 bool stalled = false;
-int64_t idle = 0; // passes without a Play frame at the timeline's end
+int64_t idle = 0;         // passes without a Play frame at the timeline's end
+int64_t lastPlayPass = 0; // the timeline's last Play pass (0: none)
 // The state before pass Known() + 1; the live state itself while tailLive.
 std::vector<uint8_t> tail;
 bool tailLive = true;
@@ -165,6 +166,7 @@ void Record(int64_t pass, int32_t pad, const PassResult& r) {
             marks.push_back({r.frame, pass, r.stage, r.area});
         idle = 0;
         stalled = false;
+        lastPlayPass = pass;
     } else if (++idle >= IdlePasses) {
         stalled = true;
     }
@@ -184,8 +186,12 @@ void Truncate(int64_t pass) {
     while (!keyframes.empty() && keyframes.back().pass > pass) keyframes.pop_back();
     ended = false;
     stalled = false;
-    idle = 0;
-    for (int64_t p = pass - 1; p >= 1 && frames[static_cast<size_t>(p - 1)] < 0; --p) ++idle;
+    if (lastPlayPass >= pass) {
+        lastPlayPass = pass - 1;
+        while (lastPlayPass >= 1 && frames[static_cast<size_t>(lastPlayPass - 1)] < 0)
+            --lastPlayPass;
+    }
+    idle = pass - 1 - lastPlayPass;
     tailLive = true;
 }
 
@@ -224,6 +230,7 @@ void Forget() {
     ended = false;
     stalled = false;
     idle = 0;
+    lastPlayPass = 0;
     runningPass = 0;
     traceFailed = false;
 }
@@ -330,9 +337,7 @@ int32_t PlayFrameOf(int64_t pass) {
 }
 
 int32_t LastPlayFrame() {
-    for (int64_t p = Known(); p >= 1; --p)
-        if (frames[static_cast<size_t>(p - 1)] >= 0) return frames[static_cast<size_t>(p - 1)];
-    return -1;
+    return lastPlayPass >= 1 ? frames[static_cast<size_t>(lastPlayPass - 1)] : -1;
 }
 
 const std::vector<AreaMark>& Marks() {

@@ -48,12 +48,9 @@ struct Viewer {
 };
 Viewer viewer;
 
+// The Play frame shown last: the one before the next to play.
 int32_t ShownFrame() {
-    for (int64_t p = timeline::Current(); p >= 1; --p) {
-        const int32_t f = timeline::PlayFrameOf(p);
-        if (f >= 0) return f;
-    }
-    return 0;
+    return game.replayFrame > 0 ? static_cast<int32_t>(game.replayFrame) - 1 : 0;
 }
 
 int32_t TotalFrames() {
@@ -334,10 +331,13 @@ LoopPass ViewerLoopPass() {
     const bool forward = !viewer.paused && !rewinding && viewer.backTo < 0;
     SetSoundPlayback(forward && viewer.quarters == NormalQuarters ? SoundClock : SoundSilent);
 
-    if (shown == Shown::Drawn) {
+    // A run that never draws (--no-raster) has no picture to hold.
+    const bool drawing = SetDrawingSkipped(0) == 0;
+    SetDrawingSkipped(drawing ? 0 : 1);
+    if (shown == Shown::Drawn && drawing) {
         std::memcpy(viewer.picture.data(), FramePixels(), sizeof viewer.picture);
         viewer.hasPicture = true;
-    } else if (viewer.hasPicture) {
+    } else if (viewer.hasPicture && drawing) {
         LoadFramePixels(viewer.picture.data());
     }
     ViewerView view{};
