@@ -755,10 +755,7 @@ TEST_F(Scenes, ContinueAndGiveUpAtTheGameOverScreen) {
 void FinishStageResult() {
     UsePad(std::vector<int32_t>(400, 0x10));
     Scene = SceneId::StageResult;
-    for (int i = 0; i < 400 && Scene == SceneId::StageResult; ++i) {
-        ProcessWindowMessages();
-        UpdateStageResult();
-    }
+    for (int i = 0; i < 400 && Scene == SceneId::StageResult; ++i) RunLoopPass();
 }
 
 TEST_F(Scenes, StageResultLeadsToTheNextStageTheFinalResultOrTheEndOfAPractice) {
