@@ -305,6 +305,42 @@ TEST(Theatre, PictureAfterASeekIsPlainPlaybacks) {
     }
 }
 
+// A keyframe holds the sound playback's bookkeeping: restored, a sound plays (or has ended)
+// on the game's clock exactly as it did when it was saved, whatever happened to it since.
+TEST(Theatre, SoundStateComesBackWithTheGameClock) {
+    testsupport::TempFolder folder("theatre-sound");
+    testsupport::WriteSilentWav(folder.Path() / "tune.wav", 500);
+    testsupport::WriteSilentWav(folder.Path() / "other.wav", 2000);
+    ResetKitForTests();
+    SetGameClockMs(1000);
+    EXPECT_EQ(NowMs(), 1000);
+    const int tune = LoadSound("tune.wav", 1);
+    ASSERT_GE(tune, 0);
+    StartSound(tune, SoundOnce, 1);
+    std::vector<uint8_t> saved(SoundStateSize());
+    SaveSoundState(saved.data());
+
+    // Since: stopped, freed, and its handle given to another file.
+    StopSound(tune);
+    DeleteSound(tune);
+    const int other = LoadSound("other.wav", 1);
+    EXPECT_EQ(other, tune);
+    StartSound(other, SoundOnce, 1);
+    SetGameClockMs(1700);
+    EXPECT_EQ(IsSoundPlaying(other), 1); // two seconds long
+
+    RestoreSoundState(saved.data());
+    EXPECT_EQ(IsSoundPlaying(tune), 0) << "the half-second tune ended at 1500";
+    SetGameClockMs(1400);
+    EXPECT_EQ(IsSoundPlaying(tune), 1);
+    SetGameClockMs(1499);
+    EXPECT_EQ(IsSoundPlaying(tune), 1);
+    SetGameClockMs(1500);
+    EXPECT_EQ(IsSoundPlaying(tune), 0);
+    ResetKitForTests();
+    EXPECT_NE(NowMs(), 1500) << "the game clock is given back";
+}
+
 // Viewer words are checked like the rest of the pad script: a bad one stops the run at once.
 TEST(Theatre, BadViewerWordsAreRefused) {
     Folder folder;
