@@ -368,6 +368,7 @@ bool TakeSnapshots(const Options& o, const fs::path& replay, const fs::path& out
         std::vector<std::string> args = {"grandulo", "--headless", "--no-raster",
                                          "--pad",    "pad.txt",    "play.rep"};
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         const int status = GameMain(static_cast<int>(args.size()), argv.data());
@@ -561,6 +562,120 @@ std::string SceneList(uint32_t scenes) {
     return list;
 }
 
+// A new run: its seed, its folder (emptied) and, for two runs in three when there are
+// snapshots, the one it starts from.
+Outcome NewRun(const Options& o, int index, const std::vector<StartPoint>& points,
+               fs::path& snapshot) {
+    Outcome r;
+    r.index = index;
+    r.seed = o.seed + static_cast<uint32_t>(index);
+    r.folder = o.out / ("run-" + std::to_string(r.seed));
+    if (!points.empty() && index % 3 != 0) {
+        const StartPoint& p = points[static_cast<size_t>(index - index / 3 - 1) % points.size()];
+        snapshot = p.path;
+        r.start = p.path.stem().string();
+    }
+    std::error_code ignored;
+    fs::remove_all(r.folder, ignored);
+    return r;
+}
+
+// A finished run judged and said when it failed; its folder kept only then (or with --keep).
+void Report(const Options& o, Outcome& r, int status) {
+    Judge(r, status);
+    if (!r.verdict.empty()) {
+        std::printf("soak: run %u FAILED: %s; replay it with `grandulo --headless --frames "
+                    "%lld --pad pad.txt%s` in %s%s (err.txt has what it said)\n",
+                    r.seed, r.verdict.c_str(), static_cast<long long>(o.frames),
+                    o.raster ? "" : " --no-raster", r.folder.c_str(),
+                    r.start.empty() ? ""
+                                    : ", from the snapshot named in start.txt (the soak "
+                                      "tool restores it on the first pass)");
+    } else if (!o.keep) {
+        std::error_code ignored;
+        fs::remove_all(r.folder, ignored);
+    }
+    std::fflush(stdout);
+}
+
+// Every run, o.jobs at a time, each a child process; false when one cannot be started.
+bool RunAll(const Options& o, const std::vector<StartPoint>& points, std::vector<Outcome>& done) {
+    std::map<pid_t, Outcome> running;
+    int next = 0;
+    while (next < o.runs || !running.empty()) {
+        while (next < o.runs && static_cast<int>(running.size()) < o.jobs) {
+            fs::path snapshot;
+            Outcome r = NewRun(o, next, points, snapshot);
+            std::fflush(nullptr);
+            const pid_t pid = fork();
+            if (pid < 0) {
+                std::perror("soak: fork");
+                return false;
+            }
+            if (pid == 0) RunChild(o, r.seed, r.folder, snapshot);
+            running[pid] = r;
+            ++next;
+        }
+        int status = 0;
+        const pid_t pid = waitpid(-1, &status, 0);
+        if (pid < 0) {
+            if (errno == EINTR) continue;
+            std::perror("soak: waitpid");
+            return false;
+        }
+        auto it = running.find(pid);
+        if (it == running.end()) continue;
+        Outcome r = it->second;
+        running.erase(it);
+        Report(o, r, status);
+        done.push_back(r);
+    }
+    return true;
+}
+
+// What all the runs saw together: passes, scenes (from the title and from snapshots), modes
+// and the furthest stage. Returns the scenes reached.
+uint32_t Summarise(const Options& o, const std::vector<Outcome>& done) {
+    uint32_t scenes = 0, modes = 0, fromTitle = 0, fromSnapshots = 0;
+    int32_t furthest = 0;
+    uint64_t playFrames = 0;
+    int64_t passes = 0;
+    int snapshotRuns = 0;
+    for (const Outcome& r : done) {
+        scenes |= r.scenes;
+        modes |= r.modes;
+        furthest = std::max(furthest, r.furthestStage);
+        playFrames += r.playFrames;
+        passes += r.passes;
+        (r.start.empty() ? fromTitle : fromSnapshots) |= r.scenes;
+        snapshotRuns += r.start.empty() ? 0 : 1;
+    }
+    std::string modeList;
+    for (int m = 0; m < 8; ++m)
+        if (modes & (1u << m)) modeList += (modeList.empty() ? "" : " ") + std::to_string(m);
+    std::printf("soak: %lld passes in all, %llu of them in Play; scenes seen: %s; modes "
+                "played: %s; furthest stage %d\n",
+                static_cast<long long>(passes), static_cast<unsigned long long>(playFrames),
+                SceneList(scenes).c_str(), modeList.c_str(), furthest);
+    std::printf("soak: %d runs from the title reached: %s\n", o.runs - snapshotRuns,
+                SceneList(fromTitle).c_str());
+    if (snapshotRuns > 0)
+        std::printf("soak: %d runs from snapshots reached: %s\n", snapshotRuns,
+                    SceneList(fromSnapshots).c_str());
+    return scenes;
+}
+
+// The scenes --expect names that no run reached, each after a space.
+std::string MissingScenes(const Options& o, uint32_t scenes) {
+    std::string missing;
+    for (const std::string& scene : o.expect) {
+        const auto index =
+            std::find(std::begin(SceneNames), std::end(SceneNames), scene) - std::begin(SceneNames);
+        if ((scenes & (1u << index)) == 0) missing += " " + scene;
+    }
+    return missing;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -583,103 +698,12 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
 
-    std::map<pid_t, Outcome> running;
     std::vector<Outcome> done;
-    int next = 0;
-    while (next < o.runs || !running.empty()) {
-        while (next < o.runs && static_cast<int>(running.size()) < o.jobs) {
-            Outcome r;
-            r.index = next;
-            r.seed = o.seed + static_cast<uint32_t>(next);
-            r.folder = o.out / ("run-" + std::to_string(r.seed));
-            fs::path snapshot;
-            if (!points.empty() && next % 3 != 0) {
-                const StartPoint& p =
-                    points[static_cast<size_t>(next - next / 3 - 1) % points.size()];
-                snapshot = p.path;
-                r.start = p.path.stem().string();
-            }
-            std::error_code ignored;
-            fs::remove_all(r.folder, ignored);
-            std::fflush(nullptr);
-            const pid_t pid = fork();
-            if (pid < 0) {
-                std::perror("soak: fork");
-                return 2;
-            }
-            if (pid == 0) RunChild(o, r.seed, r.folder, snapshot);
-            running[pid] = r;
-            ++next;
-        }
-        int status = 0;
-        const pid_t pid = waitpid(-1, &status, 0);
-        if (pid < 0) {
-            if (errno == EINTR) continue;
-            std::perror("soak: waitpid");
-            return 2;
-        }
-        auto it = running.find(pid);
-        if (it == running.end()) continue;
-        Outcome r = it->second;
-        running.erase(it);
-        Judge(r, status);
-        if (!r.verdict.empty()) {
-            std::printf("soak: run %u FAILED: %s; replay it with `grandulo --headless --frames "
-                        "%lld --pad pad.txt%s` in %s%s (err.txt has what it said)\n",
-                        r.seed, r.verdict.c_str(), static_cast<long long>(o.frames),
-                        o.raster ? "" : " --no-raster", r.folder.c_str(),
-                        r.start.empty() ? ""
-                                        : ", from the snapshot named in start.txt (the soak "
-                                          "tool restores it on the first pass)");
-        } else if (!o.keep) {
-            std::error_code ignored;
-            fs::remove_all(r.folder, ignored);
-        }
-        std::fflush(stdout);
-        done.push_back(r);
-    }
-
+    if (!RunAll(o, points, done)) return 2;
     int failed = 0;
-    uint32_t scenes = 0, modes = 0;
-    int32_t furthest = 0;
-    uint64_t playFrames = 0;
-    int64_t passes = 0;
-    for (const Outcome& r : done) {
-        failed += r.verdict.empty() ? 0 : 1;
-        scenes |= r.scenes;
-        modes |= r.modes;
-        furthest = std::max(furthest, r.furthestStage);
-        playFrames += r.playFrames;
-        passes += r.passes;
-    }
-    uint32_t fromTitle = 0, fromSnapshots = 0;
-    int snapshotRuns = 0;
-    for (const Outcome& r : done) {
-        (r.start.empty() ? fromTitle : fromSnapshots) |= r.scenes;
-        snapshotRuns += r.start.empty() ? 0 : 1;
-    }
-    const std::string sceneList = SceneList(scenes);
-    std::string modeList;
-    for (int m = 0; m < 8; ++m)
-        if (modes & (1u << m)) modeList += (modeList.empty() ? "" : " ") + std::to_string(m);
-    std::printf("soak: %lld passes in all, %llu of them in Play; scenes seen: %s; modes "
-                "played: %s; furthest stage %d\n",
-                static_cast<long long>(passes), static_cast<unsigned long long>(playFrames),
-                sceneList.c_str(), modeList.c_str(), furthest);
-    std::printf("soak: %d runs from the title reached: %s\n", o.runs - snapshotRuns,
-                SceneList(fromTitle).c_str());
-    if (snapshotRuns > 0)
-        std::printf("soak: %d runs from snapshots reached: %s\n", snapshotRuns,
-                    SceneList(fromSnapshots).c_str());
-    std::string missing;
-    for (const std::string& scene : o.expect) {
-        const auto index =
-            std::find(std::begin(SceneNames), std::end(SceneNames), scene) - std::begin(SceneNames);
-        if ((scenes & (1u << index)) == 0) missing += " " + scene;
-    }
-    if (!missing.empty()) {
-        std::printf("soak: FAILED: no run reached%s\n", missing.c_str());
-    }
+    for (const Outcome& r : done) failed += r.verdict.empty() ? 0 : 1;
+    const std::string missing = MissingScenes(o, Summarise(o, done));
+    if (!missing.empty()) std::printf("soak: FAILED: no run reached%s\n", missing.c_str());
     if (failed == 0 && !o.keep) {
         std::error_code ignored;
         fs::remove_all(o.out / "snapshots", ignored);
