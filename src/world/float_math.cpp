@@ -207,7 +207,6 @@ constexpr double HalfPiRestD = 0x1.1a62633145c07p-54;
 constexpr double PiD = 0x1.921fb54442d18p+1;
 constexpr double QuarterPiD = 0x1.921fb54442d18p-1;
 constexpr double AtanHalfD = 0x1.dac670561bb4fp-2;
-constexpr double AtanOneAndHalfD = 0x1.f730bd281f69bp-1;
 
 // 32 bits of 2/pi from bit `first` (1 is the first bit after the point); 0 past the table.
 uint32_t TwoOverPiWord(int first) {
