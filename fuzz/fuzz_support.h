@@ -14,6 +14,7 @@
 #include "game/game_state.h"
 #include "platform/kit.h"
 #include "shell/state_hash.h"
+#include "source_file.h"
 
 namespace fuzz {
 
@@ -71,21 +72,6 @@ inline void WriteFile(const char* path, const uint8_t* data, size_t size) {
 
 inline void WriteFile(const char* path, const std::string& text) {
     WriteFile(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
-// A shipped file of the source tree, whole.
-inline std::string SourceFile(const char* relative) {
-    std::string path = std::string(GRANDULO_SOURCE_DIR) + "/" + relative;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        std::perror(path.c_str());
-        std::abort();
-    }
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-    std::fclose(file);
-    return text;
 }
 
 // A broken promise of the loaders: stop here, so the input is kept as a finding.

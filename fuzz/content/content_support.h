@@ -1,25 +1,14 @@
-// What the content compiler's fuzz targets share: the shipped sources they compile against.
+// What the content compiler's fuzz targets share: the shipped sources they compile against
+// (fuzz::SourceFile) and a check that keeps the input when a promise breaks.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-namespace fuzz {
+#include "../source_file.h"
 
-inline std::string AssetText(const char* relative) {
-    std::string path = std::string(GRANDULO_SOURCE_DIR) + "/assets/" + relative;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        std::perror(path.c_str());
-        std::abort();
-    }
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-    std::fclose(file);
-    return text;
-}
+namespace fuzz {
 
 // A broken promise of the compiler: said on standard error (libFuzzer may have closed it, so
 // straight to the terminal's descriptor kept at start) and a crash, so the input is kept.

@@ -12,7 +12,7 @@ std::string legend;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    legend = fuzz::AssetText("maps/legend.txt");
+    legend = fuzz::SourceFile("assets/maps/legend.txt");
     return 0;
 }
 
