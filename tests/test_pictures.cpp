@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "manifest.h"
 #include "support.h"
 
 #include <algorithm>
@@ -27,13 +28,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::Field;
+using testsupport::ManifestReplay;
+using testsupport::ManifestReplayNames;
+using testsupport::ManifestReplays;
 using testsupport::ReadLines;
+using testsupport::replayDir;
 using testsupport::RunProgram;
 using testsupport::ScratchDir;
 using testsupport::ShotPixels;
 using testsupport::WriteText;
 
-const fs::path replayDir = fs::path(GRANDULO_SOURCE_DIR) / "tests/replays";
 const fs::path scriptDir = replayDir / "pictures";
 const fs::path pictureFile = replayDir / "pictures.txt";
 // Where a picture that differs is left to look at.
@@ -73,11 +78,7 @@ void PrintTo(const Source& source, std::ostream* out) {
 
 std::vector<Source> Sources() {
     std::vector<Source> sources;
-    for (const std::string& line : ReadLines(replayDir / "manifest.txt")) {
-        std::istringstream in(line);
-        std::string word, name;
-        if (in >> word >> name && word == "replay") sources.push_back({name, true});
-    }
+    for (const std::string& name : ManifestReplayNames()) sources.push_back({name, true});
     std::vector<std::string> scripts;
     for (const auto& entry : fs::directory_iterator(scriptDir))
         if (entry.path().extension() == ".pad") scripts.push_back(entry.path().stem().string());
@@ -100,16 +101,8 @@ std::vector<int64_t> ChosenPasses(const Source& source) {
         return passes;
     }
     int64_t total = 0;
-    bool mine = false;
-    for (const std::string& line : ReadLines(replayDir / "manifest.txt")) {
-        std::istringstream in(line);
-        std::string word, name;
-        in >> word >> name;
-        if (word == "replay") mine = name == source.name;
-        const size_t at = line.find("\"passes\":");
-        if (mine && word == "summary" && at != std::string::npos)
-            total = std::atoll(line.c_str() + at + 9);
-    }
+    for (const ManifestReplay& r : ManifestReplays())
+        if (r.name == source.name) total = std::atoll(Field(r.summary, "passes").c_str());
     for (int k = 1; k <= 4; ++k) passes.push_back(total * k / 5);
     for (int64_t before : {300, 60})
         if (total - before > passes.back()) passes.push_back(total - before);

@@ -5,6 +5,7 @@
 // build, so a difference between the two builds fails here too.
 #include <gtest/gtest.h>
 
+#include "manifest.h"
 #include "support.h"
 
 #include <algorithm>
@@ -22,11 +23,11 @@ namespace {
 using testsupport::Field;
 using testsupport::ReadLines;
 using testsupport::ReadText;
+using testsupport::replayDir;
+using testsupport::ReplayTestName;
 using testsupport::RunProgram;
 using testsupport::ScratchDir;
 using testsupport::WriteText;
-
-const fs::path replayDir = fs::path(GRANDULO_SOURCE_DIR) / "tests/replays";
 
 std::string Remake(const std::string& name) {
     return "If a change to the content or the game logic moved it on purpose, make it again "
@@ -339,11 +340,7 @@ TEST_P(CommittedReplay, PlaysBackAsRecordedAndFinishesItsRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Manifest, CommittedReplay, ::testing::ValuesIn(ManifestNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+                         ReplayTestName);
 
 // The proof the content is kept to: each stage cleared by both routes, a normal game to the
 // ending and a boss rush won, each replay named once and present.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "manifest.h"
 #include "shell/entry.h"
 #include "shell/snapshot.h"
 #include "shell/state_hash.h"
@@ -26,38 +27,17 @@ namespace fs = std::filesystem;
 namespace {
 
 using testsupport::Field;
+using testsupport::ManifestReplay;
+using testsupport::ManifestReplayNames;
+using testsupport::ManifestReplays;
 using testsupport::ReadLines;
 using testsupport::ReadText;
+using testsupport::replayDir;
+using testsupport::ReplayTestName;
 using testsupport::ScratchDir;
 using testsupport::WriteText;
 
-const fs::path replayDir = fs::path(GRANDULO_SOURCE_DIR) / "tests/replays";
-
-struct Replay {
-    std::string name, summary;
-};
-
-std::vector<Replay> Manifest() {
-    std::vector<Replay> replays;
-    for (const std::string& line : ReadLines(replayDir / "manifest.txt")) {
-        std::istringstream in(line);
-        std::string word;
-        in >> word;
-        if (word == "replay") {
-            replays.emplace_back();
-            in >> replays.back().name;
-        } else if (word == "summary" && !replays.empty()) {
-            replays.back().summary = line.substr(line.find('{'));
-        }
-    }
-    return replays;
-}
-
-std::vector<std::string> Names() {
-    std::vector<std::string> names;
-    for (const Replay& r : Manifest()) names.push_back(r.name);
-    return names;
-}
+using Replay = ManifestReplay;
 
 // A body reference names every pool's slots, and nothing else.
 TEST(BodyRefs, EverySlotOfEveryPoolAndNothingElse) {
@@ -171,7 +151,7 @@ class SnapshotRoundTrip : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SnapshotRoundTrip, RestoredStretchesEndAlikeAndThePlaybackEndsAsRecorded) {
     Replay replay;
-    for (const Replay& r : Manifest())
+    for (const Replay& r : ManifestReplays())
         if (r.name == GetParam()) replay = r;
     ASSERT_FALSE(replay.summary.empty()) << replay.name;
     ScratchDir scratch("snapshot");
@@ -200,11 +180,7 @@ TEST_P(SnapshotRoundTrip, RestoredStretchesEndAlikeAndThePlaybackEndsAsRecorded)
                 made, withOwner, withPlatform);
 }
 
-INSTANTIATE_TEST_SUITE_P(Manifest, SnapshotRoundTrip, ::testing::ValuesIn(Names()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Manifest, SnapshotRoundTrip, ::testing::ValuesIn(ManifestReplayNames()),
+                         ReplayTestName);
 
 } // namespace

@@ -3,6 +3,7 @@
 // the one plain playback shows, and the picture right after a seek is plain playback's.
 #include <gtest/gtest.h>
 
+#include "manifest.h"
 #include "support.h"
 
 #include <algorithm>
@@ -19,24 +20,15 @@ namespace fs = std::filesystem;
 namespace {
 
 using testsupport::Field;
+using testsupport::ManifestReplayNames;
 using testsupport::ReadLines;
 using testsupport::ReadText;
+using testsupport::replayDir;
+using testsupport::ReplayTestName;
 using testsupport::RunProgram;
 using testsupport::ScratchDir;
 using testsupport::ShotPixels;
 using testsupport::WriteText;
-
-const fs::path replayDir = fs::path(GRANDULO_SOURCE_DIR) / "tests/replays";
-
-std::vector<std::string> ReplayNames() {
-    std::vector<std::string> names;
-    for (const std::string& line : ReadLines(replayDir / "manifest.txt")) {
-        std::istringstream in(line);
-        std::string word, name;
-        if (in >> word >> name && word == "replay") names.push_back(name);
-    }
-    return names;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -171,12 +163,8 @@ TEST_P(WatchedReplay, EndsAsPlainPlaybackAndShowsOnlyItsFrames) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Manifest, WatchedReplay, ::testing::ValuesIn(ReplayNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Manifest, WatchedReplay, ::testing::ValuesIn(ManifestReplayNames()),
+                         ReplayTestName);
 
 // With nothing held between Play frames the stage result lasts as long as its tune: the
 // game's sound bookkeeping is part of every keyframe, or a rewind over the result would end it
