@@ -80,6 +80,27 @@ fs::path PrepareHour() {
     return folder;
 }
 
+// The game run from a fresh state with the command line `words`, its summary line sent
+// nowhere; the program's exit status.
+int GameMainQuietly(std::vector<std::string> words) {
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    const int savedOut = dup(STDOUT_FILENO);
+    const int nullOut = open("/dev/null", O_WRONLY);
+    dup2(nullOut, STDOUT_FILENO);
+    ResetAllGameState();
+    ResetKitForTests();
+    const int status = GameMain(static_cast<int>(words.size()), argv.data());
+    std::fflush(stdout);
+    dup2(savedOut, STDOUT_FILENO);
+    close(savedOut);
+    close(nullOut);
+    return status;
+}
+
 void ReplayHour(benchmark::State& state, bool raster) {
     static uint64_t firstHash = 0;
     const fs::path folder = PrepareHour();
@@ -92,19 +113,9 @@ void ReplayHour(benchmark::State& state, bool raster) {
     std::vector<std::string> words = {"grandulo", "--headless"};
     if (!raster) words.emplace_back("--no-raster");
     words.emplace_back("hour.rep");
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-
-    std::fflush(stdout);
-    const int savedOut = dup(STDOUT_FILENO);
-    const int nullOut = open("/dev/null", O_WRONLY);
-    dup2(nullOut, STDOUT_FILENO);
     int64_t passes = 0;
     for (auto _ : state) {
-        ResetAllGameState();
-        ResetKitForTests();
-        const int status = GameMain(static_cast<int>(words.size()), argv.data());
+        const int status = GameMainQuietly(words);
         passes = KitPasses();
         const uint64_t hash = StateHash();
         if (status != 0 || game.replayFrame != HourFrames + 1) {
@@ -114,10 +125,6 @@ void ReplayHour(benchmark::State& state, bool raster) {
         }
         if (firstHash == 0) firstHash = hash;
     }
-    std::fflush(stdout);
-    dup2(savedOut, STDOUT_FILENO);
-    close(savedOut);
-    close(nullOut);
     fs::current_path(home);
     state.counters["playFrames"] = static_cast<double>(game.replayFrame);
     state.counters["passes"] = static_cast<double>(passes);
@@ -139,20 +146,7 @@ bool BeginWatchingHour(const fs::path& folder, bool raster) {
     std::vector<std::string> words = {"grandulo", "--headless", "--frames", "1",
                                       "--pad",    "hold.pad",   "hour.rep"};
     if (!raster) words.insert(words.begin() + 2, "--no-raster");
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::fflush(stdout);
-    const int savedOut = dup(STDOUT_FILENO);
-    const int nullOut = open("/dev/null", O_WRONLY);
-    dup2(nullOut, STDOUT_FILENO);
-    ResetAllGameState();
-    ResetKitForTests();
-    const int status = GameMain(static_cast<int>(words.size()), argv.data());
-    std::fflush(stdout);
-    dup2(savedOut, STDOUT_FILENO);
-    close(savedOut);
-    close(nullOut);
+    const int status = GameMainQuietly(words);
     fs::current_path(home);
     return status == 0 && timeline::Begun();
 }
