@@ -241,6 +241,22 @@ TEST(ContentPictures, BuildIsRepeatableByteForByte) {
     EXPECT_EQ(files, Pictures.size()); // nothing more, nothing less
 }
 
+// A skyline drawn into a cell narrower than some of its towers (the fuzzer found a tower exactly
+// as wide as the cell dividing by zero) still builds its picture.
+TEST(ContentPictures, TowersWiderThanTheirCellStillBuild) {
+    ASSERT_TRUE(fs::exists(Contentc)) << Contentc;
+    ScratchDir assets("content-towers"), out("content-towers-out");
+    fs::create_directories(assets.path / "sprites");
+    for (const char* f : {"palette.txt", "font.txt"})
+        fs::copy_file(SourceDir / "assets" / "sprites" / f, assets.path / "sprites" / f);
+    // 16 wide: of 64 towers of 10..25 pixels some are exactly 16, some wider
+    std::ofstream(assets.path / "sprites" / "towers.spr")
+        << ":sheet x.png 16 16\n:cell 0\n:gen towers 7 64 12 k a\n";
+    std::string msg;
+    EXPECT_EQ(RunSprites(assets.path, out.path, msg), 0) << msg;
+    EXPECT_TRUE(fs::exists(out.path / "media" / "x.png"));
+}
+
 TEST(ContentPictures, BrokenSourcesAreRefusedWithFileAndLine) {
     ASSERT_TRUE(fs::exists(Contentc)) << Contentc;
     struct Case {

@@ -166,7 +166,9 @@ void Towers(Args& a, const Pen& pen) {
     for (int i = 0; i < n; ++i) {
         int w = ruins ? 6 + int(Hash(seed, uint32_t(i), 1) % 5)
                       : 10 + int(Hash(seed, uint32_t(i), 1) % 16);
-        int x = int(Hash(seed, uint32_t(i), 2) % uint32_t(pen.clip.w - w));
+        // A tower as wide as the picture (or wider) stands at its left edge.
+        const int room = pen.clip.w - w;
+        int x = room > 0 ? int(Hash(seed, uint32_t(i), 2) % uint32_t(room)) : 0;
         int h = 24 + int(Hash(seed, uint32_t(i), 3) % 60);
         int top = base - h;
         for (int xx = x; xx < x + w; ++xx) {
