@@ -51,11 +51,21 @@ std::string Show(const AreaRow& r) {
     return s.str();
 }
 
+// One boss fight as the search played it (the manifest's `fight` lines).
+struct FightRow {
+    int stage = 0;
+    double weight = 0;
+    int frames = 0, lost = 0;
+    bool kept = false;
+};
+
 struct Entry {
     std::string name;
     std::vector<std::string> args; // the autoplay's
     std::string summary;
     std::vector<AreaRow> areas;
+    std::vector<int> limits; // each area's time limit in seconds, beside `areas`
+    std::vector<FightRow> fights;
 
     bool Has(const std::string& flag) const {
         return std::find(args.begin(), args.end(), flag) != args.end();
@@ -83,8 +93,17 @@ std::vector<Entry> ReadManifest() {
         } else if (word == "area") {
             AreaRow r;
             std::string key;
-            in >> r.name >> key >> r.frames >> key >> r.clock >> key >> r.hits >> key >> r.damage;
+            int limit = 0;
+            in >> r.name >> key >> r.frames >> key >> r.clock >> key >> r.hits >> key >> r.damage >>
+                key >> limit;
             entries.back().areas.push_back(r);
+            entries.back().limits.push_back(limit);
+        } else if (word == "fight") {
+            FightRow f;
+            std::string key, kept;
+            in >> f.stage >> key >> f.weight >> key >> f.frames >> key >> f.lost >> kept;
+            f.kept = kept == "kept";
+            entries.back().fights.push_back(f);
         }
     }
     return entries;
@@ -366,6 +385,53 @@ TEST(CommittedReplays, CoverEveryStageByBothRoutesAWholeGameAndARush) {
         EXPECT_FALSE(EntryNamed(file.path().stem().string()).name.empty())
             << file.path().filename() << " is not in the manifest";
     }
+}
+
+// The climb the content is tuned to, as the committed runs measure it (the test above holds
+// the area rows to the playbacks): stages 1 and 2 each hurt the hero at least twice on the
+// main route, the life the main route loses rises from stage to stage, no boss costs more
+// than half the hero's 16 in any run nor in the careful fight (the search's highest weight
+// on his life), and every time limit gives 1.7 to 2.5 times the time a stage's run took.
+TEST(CommittedReplays, ClimbInDifficultyAndFairTimeLimits) {
+    std::map<int, int> mainLoss, mainHits;
+    for (const Entry& e : ReadManifest()) {
+        const bool mainRoute = !e.Has("--side") && !e.Has("--whole") && !e.Has("--rush");
+        ASSERT_EQ(e.limits.size(), e.areas.size()) << e.name;
+        for (size_t i = 0; i < e.areas.size(); ++i) {
+            const AreaRow& a = e.areas[i];
+            const double ratio = e.limits[i] * 60.0 / std::max(1, a.clock);
+            if (e.Has("--rush")) {
+                // The rush has the stages' limits but its own fights: five special shots fell
+                // the toad in a third of the time, and with one life carried through six
+                // arenas the search fights only carefully, so it is held to never being short.
+                EXPECT_GE(ratio, 1.5) << e.name << " " << Show(a) << ": the limit is too tight";
+            } else {
+                EXPECT_GE(ratio, 1.7) << e.name << " " << Show(a) << ": the limit is too tight";
+                EXPECT_LE(ratio, 2.5) << e.name << " " << Show(a) << ": the limit is too loose";
+            }
+            const bool arena = a.name.size() == 3 && a.name[2] == '3';
+            if (arena) {
+                EXPECT_LE(a.damage, 8) << e.name << " " << Show(a);
+            }
+            if (mainRoute) {
+                mainLoss[e.Stage()] += a.damage;
+                mainHits[e.Stage()] += a.hits;
+            }
+        }
+        int kept = 0;
+        for (const FightRow& f : e.fights) {
+            kept += f.kept ? 1 : 0;
+            if (f.weight >= 1000) {
+                EXPECT_LE(f.lost, 8) << e.name << ": stage " << f.stage;
+            }
+        }
+        EXPECT_EQ(kept, e.Has("--whole") || e.Has("--rush") ? 6 : 1) << e.name;
+    }
+    ASSERT_EQ(mainLoss.size(), 6u);
+    EXPECT_GE(mainHits[1], 2);
+    EXPECT_GE(mainHits[2], 2);
+    for (int s = 2; s <= 6; ++s)
+        EXPECT_GT(mainLoss[s], mainLoss[s - 1]) << "stage " << s << " against stage " << s - 1;
 }
 
 // Drawing must never change the game: stage 1 played with every picture drawn ends the same,

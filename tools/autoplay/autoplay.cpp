@@ -279,10 +279,36 @@ bool SearchSegment(const Segment& seg, const Options& o, std::vector<uint8_t>& a
     return false;
 }
 
+// One fight as a weighting of the search played it.
+struct Fight {
+    double weight = 0;
+    size_t frames = 0;
+    int lost = 0; // the hero's life at the arrival less his life at the end
+};
+
+// The half of the hero's full life: no boss may cost more.
+constexpr int HalfLife = 8;
+
+// The fight to keep: the quickest of those that cost at most half the hero's life, or, when
+// none does, the quickest.
+size_t KeptFight(const std::vector<Fight>& fights) {
+    size_t kept = fights.size();
+    for (size_t i = 0; i < fights.size(); ++i) {
+        if (kept == fights.size()) {
+            kept = i;
+            continue;
+        }
+        const bool cheap = fights[i].lost <= HalfLife, keptCheap = fights[kept].lost <= HalfLife;
+        if ((cheap && !keptCheap) || (cheap == keptCheap && fights[i].frames < fights[kept].frames))
+            kept = i;
+    }
+    return kept;
+}
+
 // One stage of the run: the way to its arena, then the fight, searched with a few weightings
 // of the hero's life against the boss's (a boss fight is where a beam search is most at the
-// mercy of its ties); the quickest win is kept. In a boss rush the hero's life carries over
-// to the next arena, so there it weighs the most.
+// mercy of its ties); every fight is printed, and the one KeptFight chooses goes on. In a boss
+// rush the hero's life carries over to the next arena, so there it weighs the most.
 bool SearchStage(int stage, const Options& o, std::vector<uint8_t>& all) {
     Segment seg{stage, o.route};
     if (game.area != 3) {
@@ -290,28 +316,32 @@ bool SearchStage(int stage, const Options& o, std::vector<uint8_t>& all) {
         way.toArena = true;
         if (!SearchSegment(way, o, all)) return false;
     }
-    const std::vector<double> weights = o.route == Route::Rush
-                                            ? std::vector<double>{1000.0}
-                                            : std::vector<double>{40.0, 300.0, 1000.0};
+    const std::vector<double> weights =
+        o.route == Route::Rush ? std::vector<double>{1000.0}
+                               : std::vector<double>{40.0, 150.0, 300.0, 600.0, 1000.0};
     auto arrival = std::make_unique<GameSnapshot>();
-    auto best = std::make_unique<GameSnapshot>();
     SaveGameSnapshot(*arrival);
-    std::vector<uint8_t> bestFight;
-    bool won = false;
+    const int arrivalLife = player.life;
+    std::vector<Fight> fights;
+    std::vector<std::vector<uint8_t>> inputs;
+    std::vector<std::unique_ptr<GameSnapshot>> ends;
     for (double weight : weights) {
         RestoreGameSnapshot(*arrival);
         seg.lifeWeight = weight;
         std::vector<uint8_t> fight;
         if (!SearchSegment(seg, o, fight)) continue;
-        if (!won || fight.size() < bestFight.size()) {
-            won = true;
-            bestFight = fight;
-            SaveGameSnapshot(*best);
-        }
+        fights.push_back({weight, fight.size(), arrivalLife - player.life});
+        inputs.push_back(std::move(fight));
+        ends.push_back(std::make_unique<GameSnapshot>());
+        SaveGameSnapshot(*ends.back());
     }
-    if (!won) return false;
-    RestoreGameSnapshot(*best);
-    all.insert(all.end(), bestFight.begin(), bestFight.end());
+    if (fights.empty()) return false;
+    const size_t kept = KeptFight(fights);
+    for (size_t i = 0; i < fights.size(); ++i)
+        std::printf("fight %d weight %g frames %zu lost %d%s\n", stage, fights[i].weight,
+                    fights[i].frames, fights[i].lost, i == kept ? " kept" : "");
+    RestoreGameSnapshot(*ends[kept]);
+    all.insert(all.end(), inputs[kept].begin(), inputs[kept].end());
     return true;
 }
 

@@ -43,6 +43,7 @@ if [ "${1:-}" = "--one" ]; then
         echo "replay $name$(echo "$args" | sed 's/^ */ /;s/ *$//')"
         echo "summary $(tail -n 1 "$work/$name.summary")"
         grep '^area ' "$work/$name.table"
+        grep '^fight ' "$work/$name.table" || true
     } >"$work/$name.block"
     exit 0
 fi
@@ -138,7 +139,15 @@ awk -v made=" $chosen " -v workdir="$work" '
             $12, ratio, (ratio < 1.7 || ratio > 2.5) ? "  !" : ""
         shown = ""; tf += $4; th += $8; td += $10; rows += 1
     }
-    END { flush() }
+    # fight S weight W frames F lost L [kept]
+    $1 == "fight" {
+        fights = fights sprintf("  %s stage %d: weight %s %.1f s, lost %d%s", name, $2, $4, \
+            $6 / 60, $8, $9 == "kept" ? " (kept)" : "") "\n"
+    }
+    END {
+        flush()
+        if (fights != "") printf "boss fights searched (the life each weighting lost):\n%s", fights
+    }
 ' "$manifest"
 
 if [ -n "$failed" ]; then
