@@ -287,4 +287,30 @@ TEST(ContentPictures, BrokenSourcesAreRefusedWithFileAndLine) {
     }
 }
 
+// Generators pick places by dividing by the area's width and the sizes they are given: stars
+// and spikes in an area of no width, and heights past any sheet, once divided by zero or
+// overflowed. Each must build (drawing what fits), never crash the compiler.
+TEST(ContentPictures, GeneratorsBuildInDegenerateAreas) {
+    ASSERT_TRUE(fs::exists(Contentc)) << Contentc;
+    const std::string empty = ":area 0 0 0 32\n";
+    const std::string cases[] = {
+        empty + ":gen stars 1 9 0 30 y w\n",
+        empty + ":gen spikes 1 9 1 20 k l\n",
+        empty + ":gen towers 1 9 30 k y\n:gen trees 1 9 30 4 12 k\n:gen clouds 1 9 0 30 k l w\n",
+        ":gen trees 1 3 30 2147483647 2147483647 k\n:gen trees 1 3 30 -5 -9 k\n",
+        ":gen spikes 1 3 0 2147483647 k\n",
+    };
+    for (const std::string& body : cases) {
+        SCOPED_TRACE(body);
+        ScratchDir assets("content-gen"), out("content-gen-out");
+        fs::create_directories(assets.path / "sprites");
+        for (const char* f : {"palette.txt", "font.txt"})
+            fs::copy_file(SourceDir / "assets" / "sprites" / f, assets.path / "sprites" / f);
+        std::ofstream(assets.path / "sprites" / "gen.spr") << ":sheet x.png 32 32\n" + body;
+        std::string msg;
+        EXPECT_EQ(RunSprites(assets.path, out.path, msg), 0) << msg;
+        EXPECT_TRUE(fs::exists(out.path / "media" / "x.png"));
+    }
+}
+
 } // namespace

@@ -108,7 +108,8 @@ void Stars(Args& a, const Pen& pen) {
     int n = a.Int(1), y0 = a.Int(2), y1 = a.Int(3);
     uint8_t c = a.Col(4);
     uint8_t c2 = a.w.size() > 5 ? a.Col(5) : c;
-    if (!a.ok || y1 <= y0) return;
+    // an area off the sheet clips to nothing: no star has anywhere to go
+    if (!a.ok || y1 <= y0 || pen.clip.w <= 0) return;
     for (int i = 0; i < n; ++i) {
         int x = int(Hash(seed, uint32_t(i), 1) % uint32_t(pen.clip.w));
         int y = y0 + int(Hash(seed, uint32_t(i), 2) % uint32_t(y1 - y0));
@@ -211,7 +212,9 @@ void Towers(Args& a, const Pen& pen) {
 // trees SEED COUNT BASE MINH MAXH C [LIGHT]: pine silhouettes standing on BASE.
 void Trees(Args& a, const Pen& pen) {
     uint32_t seed = uint32_t(a.Int(0));
-    int n = a.Int(1), base = a.Int(2), minh = a.Int(3), maxh = std::max(minh + 1, a.Int(4));
+    // heights kept to what a sheet can show, so the sums below never overflow
+    int n = a.Int(1), base = a.Int(2), minh = std::clamp(a.Int(3), 0, 4096);
+    int maxh = std::clamp(a.Int(4), minh + 1, 4097);
     uint8_t c = a.Col(5);
     bool lit = a.w.size() > 6;
     uint8_t light = lit ? a.Col(6) : c;
@@ -233,11 +236,11 @@ void Trees(Args& a, const Pen& pen) {
 // spikes SEED COUNT FROMTOP LEN C [LIGHT]: stalactites (FROMTOP 1) or stalagmites (0) of the clip.
 void Spikes(Args& a, const Pen& pen) {
     uint32_t seed = uint32_t(a.Int(0));
-    int n = a.Int(1), fromTop = a.Int(2), len = std::max(4, a.Int(3));
+    int n = a.Int(1), fromTop = a.Int(2), len = std::clamp(a.Int(3), 4, 4096);
     uint8_t c = a.Col(4);
     bool lit = a.w.size() > 5;
     uint8_t light = lit ? a.Col(5) : c;
-    if (!a.ok) return;
+    if (!a.ok || pen.clip.w <= 0) return;
     for (int i = 0; i < n; ++i) {
         int x = int(Hash(seed, uint32_t(i), 1) % uint32_t(pen.clip.w));
         int l = len / 3 + int(Hash(seed, uint32_t(i), 2) % uint32_t(len));
