@@ -565,6 +565,8 @@ TEST(AudioContent, BrokenSourcesAreReported) {
         {"sound/on01.sfx", "layer wave=sine freq=440 len=1e5\n", "longer than ten seconds"},
         {"sound/on01.sfx", "layer wave=sine freq=440 at=-1\n", "at= must not be negative"},
         {"sound/on01.sfx", "layer wave=sine freq=440 len=nan\n", "bad number"},
+        {"sound/on01.sfx", "layer wave=noise freq=44100 len=0.1 bp=0,0,0.1,1.6\n",
+         "'bp' frequencies must be above 0"},
         {"music/tw022.mml", "inst a wave=sine\nvoice x @a [[[c1]200]200]200\n", "more than 4 MB"},
         {"music/tw022.mml", "inst a wave=sine\nvoice x @a [c1]999\n", "repeat count"},
         {"music/st013.mml", nullptr, "no source for st013.mp3"},

@@ -475,6 +475,8 @@ std::string LowPass(const std::string&, const Values& v, Patch* p) {
 
 std::string Resonance(const std::string& key, const Values& v, Patch* p) {
     if (v.size() < 4) return Needs(key, v, 4);
+    // The glide between them is geometric: a zero or negative end has no way there.
+    if (!(v[0] > 0.0f) || !(v[1] > 0.0f)) return "'" + key + "' frequencies must be above 0";
     p->res = key == "bp" ? Resonator::BandPass : Resonator::LowPass;
     p->resStart = v[0];
     p->resEnd = v[1];
