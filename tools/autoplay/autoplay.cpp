@@ -292,12 +292,8 @@ constexpr int HalfLife = 8;
 // The fight to keep: the quickest of those that cost at most half the hero's life, or, when
 // none does, the quickest.
 size_t KeptFight(const std::vector<Fight>& fights) {
-    size_t kept = fights.size();
-    for (size_t i = 0; i < fights.size(); ++i) {
-        if (kept == fights.size()) {
-            kept = i;
-            continue;
-        }
+    size_t kept = 0;
+    for (size_t i = 1; i < fights.size(); ++i) {
         const bool cheap = fights[i].lost <= HalfLife, keptCheap = fights[kept].lost <= HalfLife;
         if ((cheap && !keptCheap) || (cheap == keptCheap && fights[i].frames < fights[kept].frames))
             kept = i;
